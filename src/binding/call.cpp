@@ -1,0 +1,73 @@
+#include "binding/call.h"
+
+#include <cmath>
+
+namespace nxio {
+
+CallContext callContext;
+
+int32_t TruncateToInt32(double value) {
+    // The comparisons are false for NaN, which takes the smallest value too.
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
+    return INT32_MIN;
+}
+
+int64_t TruncateToInt64(double value) {
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) return static_cast<int64_t>(value);
+    return INT64_MIN;
+}
+
+StringPool GetStringPool(void* callHandle) {
+    StringPool pool{nullptr, 0, -1};
+    host.GetForStr(callHandle, &pool.text, &pool.min, &pool.max);
+    return pool;
+}
+
+int32_t ObjectType(const Cell* cell) {
+    int32_t type = 0;
+    data.IsNxData(LowHalf(cell), HighHalf(cell), &type);  // the result is not used
+    return type;
+}
+
+NxArrayRecord* StringObject(const Cell* cell) {
+    if (ObjectType(cell) != StringTypeId()) return nullptr;
+    return ObjectRecord<NxArrayRecord>(cell);
+}
+
+void ReportError(int32_t flavour, NxChar* name, int32_t code, void* callHandle) {
+    if (host.TestRunErr() != 0) return;  // an error is already pending
+    host.SetRunErr(flavour, name, code, 0, callHandle);
+}
+
+void ReportEngineError(int32_t offset) { ReportContextError(callContext.errorBase + offset); }
+
+void ReportContextError(int32_t code) {
+    ReportError(callContext.flavour, callContext.funcName, code, callContext.callHandle);
+}
+
+namespace names {
+NxChar printfInteger[] = NX_TEXT("io::printf");
+NxChar sprintfInteger[] = NX_TEXT("io::sprintf");
+NxChar fprintfInteger[] = NX_TEXT("io::fprintf");
+NxChar sscanfInteger[] = NX_TEXT("io::sscanf");
+NxChar nsscanfInteger[] = NX_TEXT("io::nsscanf");
+NxChar fscanfInteger[] = NX_TEXT("io::fscanf");
+NxChar setlocaleInteger[] = NX_TEXT("io::setlocale");
+NxChar fopenInteger[] = NX_TEXT("io::fopen");
+NxChar fwriteInteger[] = NX_TEXT("io::fwrite");
+NxChar freadInteger[] = NX_TEXT("io::fread");
+NxChar fseekInteger[] = NX_TEXT("io::fseek");
+NxChar feofInteger[] = NX_TEXT("io::feof");
+NxChar fflushInteger[] = NX_TEXT("io::fflush");
+NxChar ftellInteger[] = NX_TEXT("io::ftell");
+NxChar rewindInteger[] = NX_TEXT("io::rewind");
+NxChar printfReal[] = NX_TEXT("io::printf");
+NxChar sprintfReal[] = NX_TEXT("io::sprintf");
+NxChar fprintfReal[] = NX_TEXT("io::fprintf");
+NxChar sscanfReal[] = NX_TEXT("io::sscanf");
+NxChar nsscanfReal[] = NX_TEXT("io::nsscanf");
+NxChar fscanfReal[] = NX_TEXT("io::fscanf");
+NxChar setlocaleReal[] = NX_TEXT("io::setlocale");
+}  // namespace names
+
+}  // namespace nxio

@@ -1,0 +1,214 @@
+// NxDll32W: binds the module to the host engine and the data-object library,
+// registers the io::file type, the functions and the constants, and removes
+// them again at shutdown.
+#include <cstdint>
+
+#include "binding/functions.h"
+#include "binding/host_api.h"
+#include "file/file_object.h"
+#include "nxio/abi.h"
+#include "platform/platform.h"
+
+namespace nxio {
+
+HostOperations host;
+DataOperations data;
+int32_t dataTypeIds[kDataTypeCount];
+
+namespace {
+
+void* hostModuleHandle;
+
+struct FunctionEntry {
+    const NxChar* name;
+    int32_t parameterCode;  // parameters minus one; -2 for any number
+    void* entry;
+};
+
+struct IntegerConstant {
+    const NxChar* name;
+    int64_t value;
+};
+
+struct RealConstant {
+    const NxChar* name;
+    double value;
+};
+
+#define NXIO_FUNCTIONS(flavour)                                                   \
+    {                                                                             \
+        {NX_TEXT("io::printf"), -2, reinterpret_cast<void*>(&Printf##flavour)},   \
+        {NX_TEXT("io::sprintf"), -2, reinterpret_cast<void*>(&Sprintf##flavour)}, \
+        {NX_TEXT("io::fprintf"), -2, reinterpret_cast<void*>(&Fprintf##flavour)}, \
+        {NX_TEXT("io::sscanf"), -2, reinterpret_cast<void*>(&Sscanf##flavour)},   \
+        {NX_TEXT("io::nsscanf"), -2, reinterpret_cast<void*>(&Nsscanf##flavour)}, \
+        {NX_TEXT("io::fscanf"), -2, reinterpret_cast<void*>(&Fscanf##flavour)},   \
+        {NX_TEXT("io::setlocale"), 3, reinterpret_cast<void*>(&Setlocale##flavour)}, \
+        {NX_TEXT("io::fopen"), 2, reinterpret_cast<void*>(&Fopen##flavour)},      \
+        {NX_TEXT("io::fclose"), 0, reinterpret_cast<void*>(&Fclose##flavour)},    \
+        {NX_TEXT("io::fwrite"), -2, reinterpret_cast<void*>(&Fwrite##flavour)},   \
+        {NX_TEXT("io::fread"), -2, reinterpret_cast<void*>(&Fread##flavour)},     \
+        {NX_TEXT("io::fseek"), 2, reinterpret_cast<void*>(&Fseek##flavour)},      \
+        {NX_TEXT("io::feof"), 0, reinterpret_cast<void*>(&Feof##flavour)},        \
+        {NX_TEXT("io::fflush"), 0, reinterpret_cast<void*>(&Fflush##flavour)},    \
+        {NX_TEXT("io::ftell"), 0, reinterpret_cast<void*>(&Ftell##flavour)},      \
+        {NX_TEXT("io::rewind"), 0, reinterpret_cast<void*>(&Rewind##flavour)},    \
+        {NX_TEXT(""), 0, nullptr},                                                \
+    }
+
+const FunctionEntry integerFunctions[] = NXIO_FUNCTIONS(Integer);
+const FunctionEntry realFunctions[] = NXIO_FUNCTIONS(Real);
+#undef NXIO_FUNCTIONS
+
+const IntegerConstant integerConstants[] = {
+    {NX_TEXT("io::SEEK_CUR"), 1},     {NX_TEXT("io::SEEK_END"), 2},   {NX_TEXT("io::SEEK_SET"), 0},
+    {NX_TEXT("io::EOF"), -1},         {NX_TEXT("io::UTEXT"), 0xFEFF}, {NX_TEXT("io::LC_ALL"), 0},
+    {NX_TEXT("io::LC_COLLATE"), 1},   {NX_TEXT("io::LC_CTYPE"), 2},   {NX_TEXT("io::LC_MONETARY"), 3},
+    {NX_TEXT("io::LC_NUMERIC"), 4},   {NX_TEXT("io::LC_TIME"), 5},    {NX_TEXT(""), 0},
+};
+
+const RealConstant realConstants[] = {
+    {NX_TEXT("io::SEEK_CUR"), 1.0},   {NX_TEXT("io::SEEK_END"), 2.0},     {NX_TEXT("io::SEEK_SET"), 0.0},
+    {NX_TEXT("io::EOF"), -1.0},       {NX_TEXT("io::UTEXT"), 65279.0},    {NX_TEXT("io::LC_ALL"), 0.0},
+    {NX_TEXT("io::LC_COLLATE"), 1.0}, {NX_TEXT("io::LC_CTYPE"), 2.0},     {NX_TEXT("io::LC_MONETARY"), 3.0},
+    {NX_TEXT("io::LC_NUMERIC"), 4.0}, {NX_TEXT("io::LC_TIME"), 5.0},      {NX_TEXT(""), 0.0},
+};
+
+// One byte per table entry: 1 when the host accepted it.
+uint8_t integerFunctionRegistered[16];
+uint8_t integerConstantRegistered[11];
+uint8_t realFunctionRegistered[16];
+uint8_t realConstantRegistered[11];
+
+const NxChar kFunctionRefused[] = NX_TEXT("NxIO注册函数失败！");
+const NxChar kConstantRefused[] = NX_TEXT("NxIO注册常量失败！");
+const NxChar kNeedsDataLibrary[] = NX_TEXT("该库需要NxData32W.dll的支持！请先加载NxData32W.dll。");
+const NxChar kCaption[] = NX_TEXT("NxIO");
+
+const char* const kOperationNames[] = {
+    "GetRunErr", "TestRunErr", "SetRunErr", "RealCom", "RealCal", "SetFunction", "SetConst",
+    "DeleteConstOrFunction", "GetForStr", "InsertKey", "SearchKey", "DeleteKey", "ExMsgWithNuvexa",
+};
+
+const NxChar* const kDataTypeNames[kDataTypeCount] = {
+    NX_TEXT("int8"),     NX_TEXT("Uint8"),    NX_TEXT("int16"),    NX_TEXT("Uint16"),   NX_TEXT("wchar"),
+    NX_TEXT("int32"),    NX_TEXT("Uint32"),   NX_TEXT("int64"),    NX_TEXT("Uint64"),   NX_TEXT("real32"),
+    NX_TEXT("real64"),   NX_TEXT("complex"),  NX_TEXT("int8_s"),   NX_TEXT("Uint8_s"),  NX_TEXT("int16_s"),
+    NX_TEXT("Uint16_s"), NX_TEXT("wchar_s"),  NX_TEXT("int32_s"),  NX_TEXT("Uint32_s"), NX_TEXT("int64_s"),
+    NX_TEXT("Uint64_s"), NX_TEXT("real32_s"), NX_TEXT("real64_s"), NX_TEXT("complex_s"), NX_TEXT("class"),
+};
+
+template <typename Pointer>
+void Bind(Pointer& slot, void* address) {
+    slot = reinterpret_cast<Pointer>(address);
+}
+
+// Looks up all 13 operations first, then tests them in the same order.
+bool BindHostOperations(void* hostModule) {
+    void* found[13];
+    for (int i = 0; i < 13; ++i) found[i] = platform::FindHostOperation(hostModule, kOperationNames[i]);
+    Bind(host.GetRunErr, found[0]);
+    Bind(host.TestRunErr, found[1]);
+    Bind(host.SetRunErr, found[2]);
+    Bind(host.RealCom, found[3]);
+    Bind(host.RealCal, found[4]);
+    Bind(host.SetFunction, found[5]);
+    Bind(host.SetConst, found[6]);
+    Bind(host.DeleteConstOrFunction, found[7]);
+    Bind(host.GetForStr, found[8]);
+    Bind(host.InsertKey, found[9]);
+    Bind(host.SearchKey, found[10]);
+    Bind(host.DeleteKey, found[11]);
+    Bind(host.ExMsgWithNuvexa, found[12]);
+    for (void* operation : found) {
+        if (operation == nullptr) return false;
+    }
+    return true;
+}
+
+// The data-object library publishes its operations in the host key table. The
+// module needs all four; a library that lacks any of them is refused as if it
+// were not loaded at all.
+bool BindDataOperations() {
+    Bind(data.RegNxDataType, host.SearchKey("RegNxDataType", 13, NX_KEY_DATA_LIBRARY));
+    if (data.RegNxDataType != nullptr) {
+        Bind(data.IsNxData, host.SearchKey("IsNxData", 8, NX_KEY_DATA_LIBRARY));
+        Bind(data.NewNxDataArray, host.SearchKey("NewNxDataArray", 14, NX_KEY_DATA_LIBRARY));
+        Bind(data.DelNxDataArray, host.SearchKey("DelNxDataArray", 14, NX_KEY_DATA_LIBRARY));
+    }
+    if (data.RegNxDataType == nullptr || data.IsNxData == nullptr || data.NewNxDataArray == nullptr ||
+        data.DelNxDataArray == nullptr) {
+        data = DataOperations{};
+        platform::ShowMessageBox(kNeedsDataLibrary, kCaption, platform::kIconInformation, true);
+        return false;
+    }
+    return true;
+}
+
+void FetchDataTypeIds() {
+    for (int i = 0; i < kDataTypeCount; ++i) {
+        int32_t scratch = 0;
+        void* name = const_cast<NxChar*>(kDataTypeNames[i]);
+        auto* id = static_cast<int32_t*>(host.ExMsgWithNuvexa(7, name, &scratch, &scratch));
+        dataTypeIds[i] = id != nullptr ? *id : 0;
+    }
+}
+
+void RegisterFunctions(int32_t kind, const FunctionEntry* table, uint8_t* registered) {
+    for (int i = 0; table[i].name[0] != 0; ++i) {
+        bool accepted = host.SetFunction(kind, table[i].name, table[i].entry, table[i].parameterCode) == 0;
+        registered[i] = accepted ? 1 : 0;
+        if (!accepted) platform::ShowMessageBox(table[i].name, kFunctionRefused, platform::kIconQuestion, false);
+    }
+}
+
+template <typename Constant>
+void RegisterConstants(int32_t kind, const Constant* table, uint8_t* registered) {
+    for (int i = 0; table[i].name[0] != 0; ++i) {
+        void* value = const_cast<void*>(static_cast<const void*>(&table[i].value));
+        bool accepted = host.SetConst(kind, table[i].name, value) == 0;
+        registered[i] = accepted ? 1 : 0;
+        if (!accepted) platform::ShowMessageBox(table[i].name, kConstantRefused, platform::kIconQuestion, false);
+    }
+}
+
+template <typename Entry>
+void DeleteRegistered(int32_t kind, const Entry* table, const uint8_t* registered) {
+    for (int i = 0; table[i].name[0] != 0; ++i) {
+        if (registered[i] != 0) host.DeleteConstOrFunction(kind, table[i].name);
+    }
+}
+
+int32_t Initialise(void* hostModule) {
+    hostModuleHandle = hostModule;
+    if (!BindHostOperations(hostModule)) return 0;
+    if (!BindDataOperations()) return 0;
+    FetchDataTypeIds();
+    if (!RegisterFileType()) return 0;
+    RegisterFunctions(NX_KIND_INTEGER_FUNCTION, integerFunctions, integerFunctionRegistered);
+    RegisterConstants(NX_KIND_INTEGER_CONSTANT, integerConstants, integerConstantRegistered);
+    RegisterFunctions(NX_KIND_REAL_FUNCTION, realFunctions, realFunctionRegistered);
+    RegisterConstants(NX_KIND_REAL_CONSTANT, realConstants, realConstantRegistered);
+    return 1;
+}
+
+void ShutDown() {
+    // Only what was bound is used: a shutdown without a successful load calls
+    // no operation that was never found.
+    if (host.DeleteConstOrFunction != nullptr) {
+        DeleteRegistered(NX_KIND_REAL_FUNCTION, realFunctions, realFunctionRegistered);
+        DeleteRegistered(NX_KIND_REAL_CONSTANT, realConstants, realConstantRegistered);
+        DeleteRegistered(NX_KIND_INTEGER_FUNCTION, integerFunctions, integerFunctionRegistered);
+        DeleteRegistered(NX_KIND_INTEGER_CONSTANT, integerConstants, integerConstantRegistered);
+    }
+    UnregisterFileType();
+}
+
+}  // namespace
+}  // namespace nxio
+
+extern "C" NX_EXPORT int32_t NX_CDECL NxDll32W(void* hostModule, int32_t init, int32_t /*reserved*/) {
+    if ((init & 0xFF) != 0) return nxio::Initialise(hostModule);
+    nxio::ShutDown();
+    return 1;
+}

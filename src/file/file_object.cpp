@@ -1,0 +1,48 @@
+#include "file/file_object.h"
+
+#include <new>
+
+namespace nxio {
+
+int32_t fileTypeId;
+int64_t fileTypeConstant;
+
+namespace {
+const NxChar kFileConstantName[] = NX_TEXT("io::file");
+}
+
+void* NX_CDECL NewFileObject() {
+    auto* object = new (std::nothrow) FileObject;
+    if (object == nullptr) return nullptr;
+    object->stream = nullptr;
+    object->binaryMode = false;
+    return object;
+}
+
+void NX_CDECL DelFileObject(void* payload) {
+    auto* object = static_cast<FileObject*>(payload);
+    if (object == nullptr) return;
+    if (object->stream != nullptr) std::fclose(object->stream);  // the result does not matter here
+    delete object;
+}
+
+bool RegisterFileType() {
+    fileTypeId = data.RegNxDataType(1, reinterpret_cast<void*>(&NewFileObject), &DelFileObject, 0);
+    fileTypeConstant = fileTypeId;
+    if (fileTypeId == 0) return false;
+    if (host.SetConst(NX_KIND_INTEGER_CONSTANT, kFileConstantName, &fileTypeConstant) == 0) return true;
+    data.RegNxDataType(0, &fileTypeId, &DelFileObject, 0);
+    return false;
+}
+
+void UnregisterFileType() {
+    if (host.DeleteConstOrFunction != nullptr) host.DeleteConstOrFunction(NX_KIND_INTEGER_CONSTANT, kFileConstantName);
+    if (data.RegNxDataType != nullptr) data.RegNxDataType(0, &fileTypeId, &DelFileObject, 0);
+}
+
+FileObject* FileArgument(const Cell* cell) {
+    if (static_cast<int64_t>(ObjectType(cell)) != fileTypeConstant) return nullptr;
+    return ObjectRecord<FileObject>(cell);
+}
+
+}  // namespace nxio

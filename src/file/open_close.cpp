@@ -1,0 +1,68 @@
+// io::fopen and io::fclose.
+#include "binding/functions.h"
+#include "file/file_object.h"
+#include "platform/platform.h"
+
+namespace nxio {
+
+namespace {
+
+// The 18 accepted modes: "r", "w" or "a", then nothing, or one of "+", "t",
+// "b", or "t" or "b" followed by "+".
+bool IsAcceptedMode(const NxChar* mode) {
+    if (mode[0] != u'r' && mode[0] != u'w' && mode[0] != u'a') return false;
+    if (mode[1] == 0) return true;
+    if (mode[2] == 0) return mode[1] == u'+' || mode[1] == u't' || mode[1] == u'b';
+    return mode[3] == 0 && (mode[1] == u't' || mode[1] == u'b') && mode[2] == u'+';
+}
+
+void ReportFopen(int32_t code, void* callHandle) { ReportError(kInteger, names::fopenInteger, code, callHandle); }
+
+}  // namespace
+
+int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
+    FileObject* file = FileArgument(&cells[0]);
+    if (file == nullptr) return ReportFopen(1, callHandle), 0;
+    if (file->stream != nullptr) return ReportFopen(2, callHandle), 0;
+    StringPool pool = GetStringPool(callHandle);
+    int32_t name = ReadInt32(&cells[1], kInteger);
+    int32_t mode = ReadInt32(&cells[2], kInteger);
+    if (!pool.Contains(name) || !pool.Contains(mode)) return ReportFopen(3, callHandle), 0;
+    // The mode is at most four characters long; reading it stops at the first
+    // character that decides, so nothing past the mode's NUL is looked at.
+    const NxChar* modeText = pool.text + mode;
+    if (!IsAcceptedMode(modeText)) return ReportFopen(4, callHandle), 0;
+    file->stream = platform::OpenFile(pool.text + name, modeText);
+    if (file->stream == nullptr) return 0;  // a failed open is no run-time error
+    file->binaryMode = modeText[1] == u'b';  // "rb", "rb+" and the like
+    return cells[0];
+}
+
+double NX_CDECL FopenReal(int32_t n, double* cells, void* callHandle) {
+    Cell converted[3];
+    converted[0] = static_cast<Cell>(CellBits(reinterpret_cast<const Cell*>(&cells[0])));
+    converted[1] = TruncateToInt64(cells[1]);
+    converted[2] = TruncateToInt64(cells[2]);
+    Cell result = FopenInteger(n, converted, callHandle);
+    return CellAsDouble(&result);  // the io::file cell bit for bit, or all zero bytes
+}
+
+namespace {
+
+int64_t CloseFile(const Cell* cell) {
+    FileObject* file = FileArgument(cell);
+    if (file == nullptr || file->stream == nullptr) return -1;
+    int result = std::fclose(file->stream);
+    file->stream = nullptr;
+    return result == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int64_t NX_CDECL FcloseInteger(int32_t, int64_t* cells, void*) { return CloseFile(&cells[0]); }
+
+double NX_CDECL FcloseReal(int32_t, double* cells, void*) {
+    return static_cast<double>(CloseFile(reinterpret_cast<const Cell*>(&cells[0])));
+}
+
+}  // namespace nxio

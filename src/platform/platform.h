@@ -1,0 +1,89 @@
+// The narrow interface between the engines and the system they run on. One
+// implementation per platform: src/platform/windows/ calls the real Windows
+// facilities, src/platform/posix/ provides stand-ins with the same behaviour
+// (built on the portable routines in src/platform/portable/). The engines
+// call only what is declared here and contain no platform conditionals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "nxio/abi.h"
+
+namespace nxio::platform {
+
+// ---- binding ---------------------------------------------------------------
+
+// GetProcAddress on Windows, dlsym on the handle given to NxDll32W elsewhere.
+void* FindHostOperation(void* hostModule, const char* name);
+
+// Message box styles used at load time.
+constexpr uint32_t kIconInformation = 0x40;  // MB_ICONINFORMATION, with OK
+constexpr uint32_t kIconQuestion = 0x20;     // MB_ICONQUESTION, with OK
+
+// A modal message box. With ownedByFocusWindow the owner is the window that has
+// the keyboard focus (GetFocus), otherwise there is no owner. Off Windows it is
+// one UTF-8 line on standard error: caption, ": ", text.
+void ShowMessageBox(const NxChar* text, const NxChar* caption, uint32_t style, bool ownedByFocusWindow);
+
+// ---- formatted output ------------------------------------------------------
+
+// The value of one conversion, as the engines hand it to the formatter: for
+// "d i o u x X" the 64-bit integer (a spec without "I64" uses its low 32 bits),
+// for "C" the character zero-extended, for "p" the 32-bit value; for "s" the
+// address of a NUL-terminated wide text in `text`.
+struct FormatValue {
+    uint64_t integer;
+    const NxChar* text;
+};
+
+// One conversion spec ("%" through its letter, NUL-terminated) formatted into
+// `buffer` of `capacity` characters with the rules of the message formatter
+// (wsprintfW). Returns the number of characters stored without the NUL, or a
+// negative value when the formatter fails or the piece needs more than
+// capacity - 1 characters (nothing useful is then in the buffer).
+int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value);
+
+// fwprintf(stream, spec, value) with the rules of the Windows run time's wide
+// stream output. binaryMode tells how the stream was opened: in binary mode the
+// text travels as raw UTF-16LE units, in text mode in the current locale's
+// multibyte encoding (a character the encoding cannot represent makes the write
+// fail). Returns the number of characters written (not bytes), or a negative
+// value on failure.
+int StreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, FormatValue value);
+
+// sprintf_s / snprintf of one floating-point conversion into a narrow buffer.
+// Returns the length of the text, or a negative value on failure or when the
+// text with its NUL would not fit `size` bytes.
+int FormatNumber(char* buffer, size_t size, const char* spec, double value);
+
+// ---- formatted input -------------------------------------------------------
+
+// swscanf(source, format, targets[0], targets[1], ...) with the Windows wide
+// conventions ("s" and "[" store wide text, "C" stores one single-byte
+// character, integer letters store 32 bits unless "h" or "I64", floating
+// letters store a float unless "l" or "L"). Returns the number of assignments
+// made, or -1 when the input ended before the first conversion.
+int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount);
+
+// fwscanf(stream, format, targets...) with the same conventions; the stream's
+// text is read as in StreamPrint (raw UTF-16LE in binary mode, the locale's
+// multibyte encoding in text mode) and the stream is left right after the last
+// character consumed.
+int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount);
+
+// ---- files and locale ------------------------------------------------------
+
+// _wfopen(name, mode). Off Windows the name is converted to UTF-8 (a name that
+// is not valid UTF-16 fails the open) and the "t" letter of the mode dropped.
+FILE* OpenFile(const NxChar* name, const NxChar* mode);
+
+// The wide setlocale for one of the module's categories 0..5 (LC_ALL,
+// LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category
+// is rejected. `name` is read for at most nameLimit characters; a name with no
+// NUL within them is rejected. Returns the resulting locale name (valid until
+// the next call), or null when the request was rejected.
+const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLimit);
+
+}  // namespace nxio::platform

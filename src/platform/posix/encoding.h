@@ -1,0 +1,31 @@
+// Conversions between the module's UTF-16 text and the narrow encodings of a
+// POSIX system: UTF-8 for file names, the current locale's multibyte encoding
+// for locale names and text-mode streams.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "nxio/abi.h"
+
+namespace nxio::posix {
+
+// Decodes the code point starting at text[0] (a surrogate pair takes two
+// units). Stores the number of units used in *units. Returns -1 for a lone
+// surrogate.
+long DecodeUtf16(const NxChar* text, int* units);
+
+// Appends the UTF-8 form of the UTF-16 text (up to its NUL, at most `limit`
+// units). Returns false for text that is not valid UTF-16.
+bool Utf16ToUtf8(const NxChar* text, size_t limit, std::string& out);
+
+// Encodes one code point in the current locale's multibyte encoding into
+// `out` (at least MB_LEN_MAX bytes). Returns the byte count, or -1 when the
+// encoding cannot represent it.
+int EncodeMultibyte(long codePoint, char* out);
+
+// Converts a multibyte string of the current locale to UTF-16, replacing
+// nothing: returns false when the text is not valid in that encoding.
+bool MultibyteToUtf16(const char* text, std::u16string& out);
+
+}  // namespace nxio::posix
