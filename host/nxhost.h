@@ -124,6 +124,24 @@ void ClearOutput();
 // The value the host keeps under "NxMessage" (its own output function at Reset).
 void* MessageKeyValue();
 
+// How often the module called some operations since Reset or ResetCounts.
+struct OperationCounts {
+    int32_t testRunErr = 0;
+    int32_t setRunErr = 0;
+    int32_t getForStr = 0;
+    int32_t searchKey = 0;
+    int32_t insertKey = 0;
+    std::vector<Text> typeNameLookups;  // names passed to ExMsgWithNuvexa(7, ...), in order
+};
+const OperationCounts& Counts();
+void ResetCounts();
+
+// The key table, for tests: the value under a key, or null; replacing or
+// removing a value.
+void* KeyValue(const std::string& key, int32_t type);
+void SetKeyValue(const std::string& key, int32_t type, void* value);
+void RemoveKey(const std::string& key, int32_t type);
+
 // The pool of every call.
 Pool& CallPool();
 
@@ -173,6 +191,22 @@ void RefuseNewArrays(bool refuse);
 void RefuseTypeRegistration(bool refuse);
 // Arrays made by the library and not yet freed (header and data pairs).
 int32_t LiveArrayCount();
+// DelNxDataArray calls with a pair the library never made (not freed).
+int32_t UnknownFreeCount();
 
 }  // namespace data
+
+// A handle or any 8 bytes travel bit for bit in a real-flavour cell.
+inline double BitsToReal(uint64_t bits) {
+    double value;
+    static_assert(sizeof value == sizeof bits, "cells are 8 bytes");
+    __builtin_memcpy(&value, &bits, sizeof value);
+    return value;
+}
+inline uint64_t RealToBits(double value) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 }  // namespace nxhost

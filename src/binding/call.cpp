@@ -1,21 +1,8 @@
 #include "binding/call.h"
 
-#include <cmath>
-
 namespace nxio {
 
 CallContext callContext;
-
-int32_t TruncateToInt32(double value) {
-    // The comparisons are false for NaN, which takes the smallest value too.
-    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
-    return INT32_MIN;
-}
-
-int64_t TruncateToInt64(double value) {
-    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) return static_cast<int64_t>(value);
-    return INT64_MIN;
-}
 
 StringPool GetStringPool(void* callHandle) {
     StringPool pool{nullptr, 0, -1};

@@ -2,6 +2,7 @@
 // checks, the call context of the engines and the one way errors are reported.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -34,8 +35,15 @@ inline uint32_t HighHalf(const Cell* cell) { return static_cast<uint32_t>(CellBi
 
 // Real-flavour readings: truncation toward zero; NaN and values outside the
 // target range give the smallest value of that range.
-int32_t TruncateToInt32(double value);
-int64_t TruncateToInt64(double value);
+inline int32_t TruncateToInt32(double value) {
+    // The comparisons are false for NaN, which takes the smallest value too.
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
+    return INT32_MIN;
+}
+inline int64_t TruncateToInt64(double value) {
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) return static_cast<int64_t>(value);
+    return INT64_MIN;
+}
 
 // The 32-bit reading of a cell (string addresses, counts, lengths,
 // categories): the low half in the integer flavour, TruncateToInt32 in the real.

@@ -1,0 +1,17 @@
+/* A host that exports every operation but DeleteKey (which the module never
+ * calls, yet requires). The module must refuse to load into it. */
+#include <stdint.h>
+
+#define OPERATION(name) __attribute__((visibility("default"), cdecl)) int32_t name(void) { return 0; }
+OPERATION(GetRunErr)
+OPERATION(TestRunErr)
+OPERATION(SetRunErr)
+OPERATION(RealCom)
+OPERATION(RealCal)
+OPERATION(SetFunction)
+OPERATION(SetConst)
+OPERATION(DeleteConstOrFunction)
+OPERATION(GetForStr)
+OPERATION(InsertKey)
+OPERATION(SearchKey)
+OPERATION(ExMsgWithNuvexa)
