@@ -1,0 +1,554 @@
+// The fuzzing framework: decodes a script, makes its calls through the
+// reference host and checks the invariants after each (see script.h).
+#include "script.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "nxhost.h"
+
+namespace nxfuzz {
+namespace {
+
+using nxhost::Text;
+
+// Bounds that keep one input small and fast.
+constexpr size_t kMaxCalls = 24;
+constexpr size_t kMaxCells = 32;
+constexpr int32_t kMaxPool = 1 << 16;
+constexpr size_t kMaxObjects = 64;
+constexpr int32_t kMaxCapacity = 1 << 16;
+constexpr int32_t kMaxElements = 1 << 12;
+constexpr int kDescriptorsChecked = 256;
+
+// ---- what the harness knows about each function ---------------------------------
+
+struct FunctionRules {
+    double failureValue;
+    int32_t firstCode, lastCode;  // 0, 0: the function never reports
+    bool reportsAsInteger;        // the real flavour reports with flavour 1 and the integer name
+};
+
+const std::map<std::string, FunctionRules>& Rules() {
+    static const std::map<std::string, FunctionRules> rules{
+        {"printf", {-1, 4, 10, false}},  {"sprintf", {-1, 1, 12, false}}, {"fprintf", {-1, 1, 9, false}},
+        {"sscanf", {-1, 1, 10, false}},  {"nsscanf", {-1, 1, 10, false}}, {"fscanf", {-1, 1, 10, false}},
+        {"setlocale", {0, 1, 1, false}}, {"fopen", {0, 1, 4, true}},      {"fclose", {-1, 0, 0, true}},
+        {"fwrite", {0, 1, 7, true}},     {"fread", {0, 1, 7, true}},      {"fseek", {0, 1, 3, true}},
+        {"feof", {0, 1, 2, true}},       {"fflush", {0, 1, 2, true}},     {"ftell", {0, 1, 2, true}},
+        {"rewind", {0, 1, 2, true}},
+    };
+    return rules;
+}
+
+[[noreturn]] void Fail(const std::string& function, const std::string& what) {
+    std::fprintf(stderr, "\nnxfuzz: io::%s broke an invariant: %s\n", function.c_str(), what.c_str());
+    std::abort();
+}
+
+// ---- decoding -------------------------------------------------------------------
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads up to `digits` hex digits at text[*i]; returns the value.
+uint32_t ReadHex(const std::string& text, size_t* i, int digits) {
+    uint32_t value = 0;
+    for (int d = 0; d < digits && *i < text.size() && HexDigit(text[*i]) >= 0; ++d, ++*i)
+        value = value * 16 + static_cast<uint32_t>(HexDigit(text[*i]));
+    return value;
+}
+
+// Escapes decoded into 16-bit text (UTF-8 between them) or into bytes.
+template <typename Unit, typename PutWide>
+void DecodeEscapes(const std::string& text, std::basic_string<Unit>* out, PutWide putWide) {
+    std::string plain;
+    auto flush = [&] {
+        if (plain.empty()) return;
+        if constexpr (sizeof(Unit) == 1) {
+            out->append(plain);
+        } else {
+            *out += nxhost::FromUtf8(plain);
+        }
+        plain.clear();
+    };
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i++];
+        if (c != '\\' || i == text.size()) {
+            plain += c;
+            continue;
+        }
+        char e = text[i++];
+        switch (e) {
+            case 'n': plain += '\n'; break;
+            case 't': plain += '\t'; break;
+            case '0': flush(); out->push_back(0); break;
+            case 'x': flush(); out->push_back(static_cast<Unit>(ReadHex(text, &i, 2))); break;
+            case 'u': flush(); putWide(out, static_cast<uint16_t>(ReadHex(text, &i, 4))); break;
+            default: plain += e; break;
+        }
+    }
+    flush();
+}
+
+Text DecodeText(const std::string& text) {
+    Text out;
+    DecodeEscapes(text, &out, [](Text* o, uint16_t unit) { o->push_back(static_cast<NxChar>(unit)); });
+    return out;
+}
+
+std::string DecodeBytes(const std::string& text) {
+    std::string out;
+    DecodeEscapes(text, &out, [](std::string* o, uint16_t unit) {
+        o->push_back(static_cast<char>(unit & 0xFF));
+        o->push_back(static_cast<char>(unit >> 8));
+    });
+    return out;
+}
+
+int64_t ParseInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
+
+struct Call {
+    std::string function;
+    bool real = false;
+    bool pending = false;
+    std::vector<std::string> lines;
+};
+
+std::vector<Call> Decode(const uint8_t* data, size_t size, const std::vector<std::string>& functions) {
+    std::vector<Call> calls;
+    std::string all(reinterpret_cast<const char*>(data), size);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '!') {
+            if (calls.size() == kMaxCalls) break;
+            Call call;
+            size_t space = line.find(' ');
+            std::string name = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
+            std::string flags = space == std::string::npos ? "" : line.substr(space + 1);
+            bool known = false;
+            for (const std::string& f : functions) known = known || f == name;
+            call.function = known ? name : functions[std::hash<std::string>{}(name) % functions.size()];
+            call.real = flags.find('R') != std::string::npos;
+            call.pending = flags.find('E') != std::string::npos;
+            calls.push_back(std::move(call));
+            continue;
+        }
+        if (calls.empty()) calls.push_back(Call{functions[0], false, false, {}});
+        if (calls.back().lines.size() < kMaxCells) calls.back().lines.push_back(line);
+    }
+    return calls;
+}
+
+// ---- cell readings, as the module must read them ------------------------------------
+
+int32_t Truncate32(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+std::optional<int64_t> Truncate64(double value) {
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<int64_t>(value);
+}
+
+// The numbers a cell can stand for, by every reading a function may apply.
+std::vector<int64_t> Readings(uint64_t bits, bool real) {
+    std::vector<int64_t> out{static_cast<int32_t>(bits & 0xFFFFFFFFu), static_cast<int64_t>(bits)};
+    if (real) {
+        double value = nxhost::BitsToReal(bits);
+        out.push_back(Truncate32(value));
+        if (auto wide = Truncate64(value)) {
+            out.push_back(*wide);
+            out.push_back(static_cast<int32_t>(*wide & 0xFFFFFFFF));
+        }
+    }
+    return out;
+}
+
+// ---- one input --------------------------------------------------------------------
+
+struct StringObject {
+    uint64_t handle;
+    bool terminated;  // holds a NUL within its capacity
+};
+
+bool HasNul(uint64_t handle) {
+    NxArrayRecord* record = nxhost::data::Array(handle);
+    if (record == nullptr) return false;
+    const auto* chars = static_cast<const NxChar*>(record->data);
+    for (int32_t i = 0; i < record->header[1]; ++i) {
+        if (chars[i] == 0) return true;
+    }
+    return false;
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for (int fd = 0; fd < kDescriptorsChecked; ++fd) count += ::fcntl(fd, F_GETFD) != -1;
+    return count;
+}
+
+void RemoveScratchFiles() {
+    DIR* dir = ::opendir(".");
+    if (dir == nullptr) return;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') ::unlink(entry->d_name);
+    }
+    ::closedir(dir);
+}
+
+// A name io::fopen may open in the scratch directory: plain, short, relative.
+bool IsScratchName(const Text& name) {
+    if (name.size() > 16) return false;
+    for (NxChar c : name) {
+        bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+bool unterminatedObjects = false;  // NXFUZZ_UNTERMINATED=1: "u" makes strings with no NUL
+void* hostOutput = nullptr;
+
+class Runner {
+public:
+
+    void RunAll(const std::vector<Call>& calls) {
+        for (const Call& call : calls) RunCall(call);
+    }
+
+private:
+    nxhost::Pool& pool() { return nxhost::CallPool(); }
+
+    uint64_t Remember(uint64_t handle, bool isArray) {
+        if (handle != 0 && objects_.size() < kMaxObjects) objects_.push_back(handle);
+        if (handle != 0 && isArray) ++liveArrays_;
+        return handle;
+    }
+
+    uint64_t MakeString(const Text& text, int32_t capacity, int32_t word0) {
+        uint64_t handle = nxhost::data::NewString(text, capacity, word0);
+        if (handle != 0) strings_.push_back({handle, HasNul(handle)});
+        return Remember(handle, true);
+    }
+
+    uint64_t MakeFile(const std::string& payload) {
+        uint64_t file = Remember(nxhost::data::NewObject(FileTypeId()), false);
+        if (file == 0 || payload.empty()) return file;
+        size_t colon = payload.find(':');
+        Text mode = DecodeText(payload.substr(0, colon));
+        std::string content = colon == std::string::npos ? "" : DecodeBytes(payload.substr(colon + 1));
+        std::string name = "f" + std::to_string(filesMade_++);
+        if (FILE* f = std::fopen(name.c_str(), "wb")) {
+            std::fwrite(content.data(), 1, content.size(), f);
+            std::fclose(f);
+        }
+        std::vector<int64_t> cells{static_cast<int64_t>(file), pool().Add(nxhost::FromUtf8(name)),
+                                   pool().Add(mode.empty() ? Text(u"rb+") : mode)};
+        nxhost::CallInteger(u"io::fopen", cells);
+        nxhost::ClearError();
+        return file;
+    }
+
+    static int32_t FileTypeId() {
+        const nxhost::Registered* constant = nxhost::Find(NX_KIND_INTEGER_CONSTANT, u"io::file");
+        return constant == nullptr ? 0 : static_cast<int32_t>(constant->value);
+    }
+
+    // The cell of one argument line; *deferred is set for addresses relative
+    // to the pool's bounds, which are known only once all lines are laid out.
+    uint64_t Cell(const std::string& line, bool real, std::optional<std::pair<char, int64_t>>* deferred) {
+        char kind = line[0];
+        std::string rest = line.substr(1);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        auto number = [real](int64_t value) {
+            return real ? nxhost::RealToBits(static_cast<double>(value)) : static_cast<uint64_t>(value);
+        };
+        switch (kind) {
+            case 'p': {
+                Text text = DecodeText(rest);
+                if (pool().size() + static_cast<int32_t>(text.size()) >= kMaxPool) return 0;
+                return number(pool().Add(text));
+            }
+            case 'b': {
+                int64_t count = ParseInteger(rest);
+                if (count < 0 || count >= kMaxPool - pool().size()) return 0;
+                return number(pool().Reserve(static_cast<int32_t>(count)));
+            }
+            case 'm':
+            case 'M':
+                *deferred = std::make_pair(kind, ParseInteger(rest));
+                return 0;
+            case 'i': return number(ParseInteger(rest));
+            case 'r':  // the double itself, or its bit pattern in an integer cell
+                return nxhost::RealToBits(std::strtod(rest.c_str(), nullptr));
+            case 'h': return std::strtoull(rest.c_str(), nullptr, 16);
+            case 's': {
+                size_t colon = rest.find(':');
+                std::string sizes = colon == std::string::npos ? "" : rest.substr(0, colon);
+                Text text = DecodeText(colon == std::string::npos ? rest : rest.substr(colon + 1));
+                int32_t capacity = -1, word0 = 3;
+                if (!sizes.empty()) {
+                    size_t comma = sizes.find(',');
+                    if (comma != 0) capacity = static_cast<int32_t>(ParseInteger(sizes.substr(0, comma)));
+                    if (comma != std::string::npos) word0 = static_cast<int32_t>(ParseInteger(sizes.substr(comma + 1)));
+                }
+                if (capacity > kMaxCapacity || static_cast<int32_t>(text.size()) >= kMaxCapacity) return 0;
+                if (capacity == 0 && !unterminatedObjects) capacity = 1;
+                return MakeString(text, capacity, word0);
+            }
+            case 'u': {
+                int64_t capacity = ParseInteger(rest);
+                if (capacity < 1 || capacity > kMaxCapacity) capacity = 1;
+                int32_t fill = static_cast<int32_t>(unterminatedObjects ? capacity : capacity - 1);
+                uint64_t handle = MakeString(Text(static_cast<size_t>(fill), u'A'), static_cast<int32_t>(capacity), 3);
+                if (unterminatedObjects && nxhost::data::Array(handle) != nullptr) {
+                    auto* chars = static_cast<NxChar*>(nxhost::data::Array(handle)->data);
+                    chars[capacity - 1] = u'A';
+                    strings_.back().terminated = false;
+                }
+                return handle;
+            }
+            case 'o': {
+                size_t comma = rest.find(',');
+                int32_t type = nxhost::data::TypeId(nxhost::FromUtf8(rest.substr(0, comma)));
+                if (type == 0) return 0;
+                if (!nxhost::data::IsArrayType(type)) return Remember(nxhost::data::NewScalar(type), false);
+                int64_t count = comma == std::string::npos ? 1 : ParseInteger(rest.substr(comma + 1));
+                if (count < 0 || count > kMaxElements) count = 1;
+                if (type == nxhost::data::TypeId(u"wchar_s")) return MakeString(u"", static_cast<int32_t>(count ? count : 1), 3);
+                return Remember(nxhost::data::NewArray(type, static_cast<int32_t>(count)), true);
+            }
+            case 'f': return MakeFile("");
+            case 'F': return MakeFile(rest.empty() ? "rb+" : rest);
+            case 'x': {
+                uint64_t handle = nxhost::data::NewString(u"gone");
+                nxhost::data::Destroy(handle);
+                return handle;
+            }
+            case '@':
+                if (objects_.empty()) return 0;
+                return objects_[static_cast<size_t>(ParseInteger(rest)) % objects_.size()];
+            default: return 0;
+        }
+    }
+
+    void RunCall(const Call& call) {
+        const FunctionRules& rules = Rules().at(call.function);
+        Text name = nxhost::FromUtf8("io::" + call.function);
+        int32_t min = 0;
+        std::vector<uint64_t> cells;
+        std::vector<std::pair<size_t, std::pair<char, int64_t>>> relative;
+        for (const std::string& line : call.lines) {
+            if (line[0] == '^') {
+                min = static_cast<int32_t>(ParseInteger(line.substr(1)));
+                continue;
+            }
+            std::optional<std::pair<char, int64_t>> deferred;
+            cells.push_back(Cell(line, call.real, &deferred));
+            if (deferred) relative.emplace_back(cells.size() - 1, *deferred);
+        }
+        // A function with a fixed parameter count is only ever called with it.
+        const nxhost::Registered* entry =
+            nxhost::Find(call.real ? NX_KIND_REAL_FUNCTION : NX_KIND_INTEGER_FUNCTION, name);
+        if (entry == nullptr) Fail(call.function, "not registered");
+        if (entry->parameterCode >= 0) cells.resize(static_cast<size_t>(entry->parameterCode) + 1, 0);
+
+        if (min < 0 || min > pool().size()) min = 0;
+        pool().SetMin(min);
+        for (const auto& [index, at] : relative) {
+            if (index >= cells.size()) continue;  // cut off by a fixed parameter count
+            int64_t address;
+            if (__builtin_add_overflow(at.first == 'm' ? pool().min() : pool().max(), at.second, &address))
+                address = at.second < 0 ? INT64_MIN : INT64_MAX;
+            cells[index] = call.real ? nxhost::RealToBits(static_cast<double>(address)) : static_cast<uint64_t>(address);
+        }
+        if (!Admissible(call, cells)) return;
+
+        std::vector<NxChar> before(pool().data(), pool().data() + pool().size());
+        nxhost::ClearError();
+        nxhost::ResetCounts();
+        if (call.pending) nxhost::PresetPendingError();
+
+        double result;
+        bool refused = false;
+        if (call.real) {
+            std::vector<double> realCells;
+            for (uint64_t c : cells) realCells.push_back(nxhost::BitsToReal(c));
+            result = nxhost::CallReal(name, realCells, &refused);
+            // io::fopen fails with all 8 bytes zero; its success is a handle's bits.
+            if (call.function == "fopen") result = nxhost::RealToBits(result) == 0 ? 0 : 1;
+        } else {
+            std::vector<int64_t> integerCells(cells.begin(), cells.end());
+            result = static_cast<double>(nxhost::CallInteger(name, integerCells, &refused));
+        }
+        if (refused) Fail(call.function, "the host refused the call");
+
+        CheckError(call, rules, result);
+        CheckPool(call, cells, before);
+        CheckObjects(call, cells);
+        if (nxhost::MessageKeyValue() != hostOutput) Fail(call.function, "\"NxMessage\" no longer holds the host's output");
+        nxhost::ClearError();
+    }
+
+    // Calls that would reach outside the scratch directory are not made.
+    bool Admissible(const Call& call, const std::vector<uint64_t>& cells) {
+        auto text = [&](int64_t address) {
+            return address >= pool().min() && address <= pool().max() ? std::optional<Text>(pool().At(static_cast<int32_t>(address)))
+                                                                      : std::nullopt;
+        };
+        if (call.function == "fopen") {
+            for (int64_t address : Readings(cells[1], call.real)) {
+                if (auto t = text(address); t && !IsScratchName(*t)) return false;
+            }
+        }
+        if (call.function == "setlocale") {  // a locale name with a slash is a path to load
+            for (int64_t address : Readings(cells[1], call.real)) {
+                if (auto t = text(address); t && t->find(u'/') != Text::npos) return false;
+            }
+        }
+        return true;
+    }
+
+    void CheckError(const Call& call, const FunctionRules& rules, double result) {
+        const std::string& f = call.function;
+        int32_t reports = nxhost::SetRunErrCount();
+        if (reports > 1) Fail(f, std::to_string(reports) + " run-time errors in one call");
+        if (reports > nxhost::Counts().testRunErr) Fail(f, "SetRunErr without TestRunErr first");
+        if (call.pending && reports != 0) Fail(f, "an error was reported while one was pending");
+        if (reports == 0) return;
+        nxhost::RunError error = *nxhost::Error();
+        if (rules.firstCode == 0 || error.code < rules.firstCode || error.code > rules.lastCode)
+            Fail(f, "reported code " + std::to_string(error.code));
+        int32_t flavour = call.real && !rules.reportsAsInteger ? 2 : 1;
+        if (error.flavour != flavour) Fail(f, "reported with flavour " + std::to_string(error.flavour));
+        if (nxhost::ToUtf8(error.name) != "io::" + f) Fail(f, "reported under the name " + nxhost::ToUtf8(error.name));
+        if (error.zero != 0 || error.callHandle != nxhost::CallHandle()) Fail(f, "reported with wrong arguments");
+        // io::sprintf's output function refuses a piece (codes 3 to 5) and the call goes on.
+        bool pieceRefused = f == "sprintf" && error.code >= 3 && error.code <= 5;
+        if (!pieceRefused && result != rules.failureValue)
+            Fail(f, "code " + std::to_string(error.code) + " reported, but the result is " + std::to_string(result));
+    }
+
+    // The regions of the pool a call may store into.
+    std::vector<std::pair<int64_t, int64_t>> Writable(const Call& call, const std::vector<uint64_t>& cells) {
+        std::vector<std::pair<int64_t, int64_t>> regions;
+        const int64_t min = pool().min(), max = pool().max();
+        auto pair = [&](size_t at, size_t count) {
+            if (count >= cells.size()) return;
+            for (int64_t a : Readings(cells[at], call.real)) {
+                for (int64_t m : Readings(cells[count], call.real)) {
+                    if (a >= min && a <= max && m >= min && m <= max - a) regions.emplace_back(a, a + m);
+                }
+            }
+        };
+        const std::string& f = call.function;
+        if (f == "sscanf" || f == "nsscanf" || f == "fscanf") {
+            for (size_t k = 2; k + 1 < cells.size(); ++k) pair(k, k + 1);
+        } else if (f == "fread") {
+            pair(3, 4);
+        } else if (f == "setlocale") {
+            pair(2, 3);
+        }
+        return regions;
+    }
+
+    void CheckPool(const Call& call, const std::vector<uint64_t>& cells, const std::vector<NxChar>& before) {
+        if (static_cast<int32_t>(before.size()) != pool().size()) Fail(call.function, "the pool changed size");
+        auto regions = Writable(call, cells);
+        for (int32_t i = 0; i < pool().size(); ++i) {
+            if (pool().data()[i] == before[static_cast<size_t>(i)]) continue;
+            bool allowed = false;
+            for (const auto& [from, to] : regions) allowed = allowed || (i >= from && i <= to);
+            if (!allowed) Fail(call.function, "pool element " + std::to_string(i) + " changed outside any target");
+        }
+    }
+
+    void CheckObjects(const Call& call, const std::vector<uint64_t>& cells) {
+        for (StringObject& s : strings_) {
+            if (!nxhost::data::Exists(s.handle)) continue;
+            bool terminated = HasNul(s.handle);
+            // io::fread fills an object's whole array with the bytes read.
+            bool filledRaw = call.function == "fread" && cells.size() > 1 &&
+                             (cells[1] & 0xFFFFFFFFu) == (s.handle & 0xFFFFFFFFu);
+            if (s.terminated && !terminated && !filledRaw)
+                Fail(call.function, "a string object lost its NUL within its capacity");
+            s.terminated = terminated;
+        }
+        if (nxhost::data::LiveArrayCount() != liveArrays_)
+            Fail(call.function, "the data-object library holds " + std::to_string(nxhost::data::LiveArrayCount()) +
+                                    " arrays for " + std::to_string(liveArrays_) + " array objects");
+        if (nxhost::data::UnknownFreeCount() != 0) Fail(call.function, "an array the library never made was freed");
+    }
+
+    std::vector<uint64_t> objects_;
+    std::vector<StringObject> strings_;
+    int32_t liveArrays_ = 0;
+    int filesMade_ = 0;
+};
+
+}  // namespace
+
+int Initialise() {
+    static char directory[] = "/tmp/nxfuzz.XXXXXX";
+    if (::mkdtemp(directory) == nullptr || ::chdir(directory) != 0) {
+        std::perror("nxfuzz: scratch directory");
+        std::exit(1);
+    }
+    std::atexit([] {
+        RemoveScratchFiles();
+        if (::chdir("/") == 0) ::rmdir(directory);
+    });
+    const char* unterminated = std::getenv("NXFUZZ_UNTERMINATED");
+    unterminatedObjects = unterminated != nullptr && unterminated[0] == '1';
+    const char* path = std::getenv("NXIO_MODULE");
+    nxhost::Reset();
+    nxhost::SetOutputMode(nxhost::OutputMode::kCount);
+    std::string error;
+    if (!nxhost::Load(path != nullptr ? path : NXIO_MODULE_PATH, &error) || nxhost::Initialise() != 1) {
+        std::fprintf(stderr, "nxfuzz: cannot load the module: %s\n", error.c_str());
+        std::exit(1);
+    }
+    hostOutput = nxhost::MessageKeyValue();
+    return 0;
+}
+
+int Run(const std::vector<std::string>& functions, const uint8_t* data, size_t size) {
+    const int descriptors = OpenDescriptors();
+    {
+        Runner runner;
+        runner.RunAll(Decode(data, size, functions));
+    }
+    nxhost::data::DestroyAll();
+    if (nxhost::data::LiveArrayCount() != 0) Fail(functions[0], "arrays left after every object was destroyed");
+    nxhost::CallPool().Clear();
+    nxhost::ClearError();
+    nxhost::ClearOutput();
+    RemoveScratchFiles();
+    std::setlocale(LC_ALL, "C");
+    if (OpenDescriptors() != descriptors) Fail(functions[0], "a file descriptor was left open");
+    return 0;
+}
+
+}  // namespace nxfuzz
