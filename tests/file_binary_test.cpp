@@ -299,6 +299,7 @@ TEST_F(FileBinaryTest, RealValueFormReadReachesTheCaller) {
         {Bytes({0xFF}), 1, 0.0, 1.0, -1.0},
         {Bytes({0xFE, 0xFF, 0xFF, 0xFF}), 4, 0.0, 1.0, -2.0},
         {"", 4, 7.9, 0.0, 7.0},  // nothing read: the former value as the integer it was read as
+        {"", 8, 2.5, 0.0, 2.5},  // nothing read: the former double, bit for bit
     };
     for (const Case& c : cases) {
         uint64_t file = static_cast<uint64_t>(OpenWith("real_read", c.bytes, u"rb"));
