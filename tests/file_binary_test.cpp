@@ -195,6 +195,13 @@ TEST_F(FileBinaryTest, TextFormBounds) {
         if (c.accepted) ExpectNoError();
         else ExpectError(nxio::kInteger, u"io::fread", 5);
     }
+    // With a negative min a negative count passes "count >= min" and
+    // "address + count <= max"; it is refused all the same.
+    pool.SetMin(-5);
+    nxhost::ClearError();
+    EXPECT_EQ(0, Call(u"io::fread", {file, 0, 0, 2, -1}));
+    ExpectError(nxio::kInteger, u"io::fread", 5);
+    pool.SetMin(static_cast<int32_t>(min));
     for (int64_t address : {min - 1, max + 1}) {
         nxhost::ClearError();
         EXPECT_EQ(0, Call(u"io::fwrite", {file, 0, 0, address}));

@@ -137,6 +137,15 @@ TEST_F(LocaleTest, RangeTests) {
     }
 }
 
+TEST_F(LocaleTest, NegativeRoomIsRefusedEvenBelowANegativeMin) {
+    const int64_t name = Str(u"C");
+    const int64_t buffer = Buffer(4);
+    nxhost::CallPool().SetMin(-5);
+    EXPECT_EQ(0, Call(u"io::setlocale", {0, name, buffer, -1}));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::setlocale", 1);
+    EXPECT_EQ(Text(u"####"), PoolText(buffer));
+}
+
 TEST_F(LocaleTest, ArgumentReadings) {
     // Integer flavour: the low halves, and the third cell returned whole.
     Str(u"0123456789");  // addresses 0 to 10
