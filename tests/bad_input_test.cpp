@@ -37,7 +37,7 @@ struct Arg {
 };
 Arg N(double v) { return {Kind::kNumber, v}; }
 const Arg kOpen{Kind::kOpenFile}, kClosed{Kind::kClosedFile}, kStr{Kind::kString}, kScalar{Kind::kScalar},
-    kClass{Kind::kClassObject}, kStale{Kind::kStale}, kFmt{Kind::kFormat}, kMode{Kind::kMode},
+    kClass{Kind::kClassObject}, kStale{Kind::kStale}, kMode{Kind::kMode},
     kBadMode{Kind::kBadMode}, kLocale{Kind::kLocale}, kRoom{Kind::kRoom}, kPastMax{Kind::kPastMax},
     kBelowMin{Kind::kBelowMin}, kZero = N(0), kNaN = N(std::numeric_limits<double>::quiet_NaN()),
     kHuge = N(1e300), kMinusZero{Kind::kBits, -0.0};
