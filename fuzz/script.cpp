@@ -228,7 +228,19 @@ bool IsScratchName(const Text& name) {
     return true;
 }
 
-bool unterminatedObjects = false;  // NXFUZZ_UNTERMINATED=1: "u" makes strings with no NUL
+// Seven digits or more in a row: a width or precision of a million or more.
+bool HasLongNumber(const Text& text) {
+    int run = 0;
+    for (NxChar c : text) {
+        run = c >= u'0' && c <= u'9' ? run + 1 : 0;
+        if (run >= 7) return true;
+    }
+    return false;
+}
+
+// "u" makes string objects with no NUL in their capacity (as io::fread leaves
+// them) unless NXFUZZ_UNTERMINATED=0.
+bool unterminatedObjects = true;
 void* hostOutput = nullptr;
 
 class Runner {
@@ -412,7 +424,8 @@ private:
         nxhost::ClearError();
     }
 
-    // Calls that would reach outside the scratch directory are not made.
+    // Calls that would reach outside the scratch directory, or that ask for
+    // gigabytes of output, are not made.
     bool Admissible(const Call& call, const std::vector<uint64_t>& cells) {
         auto text = [&](int64_t address) {
             return address >= pool().min() && address <= pool().max() ? std::optional<Text>(pool().At(static_cast<int32_t>(address)))
@@ -421,6 +434,11 @@ private:
         if (call.function == "fopen") {
             for (int64_t address : Readings(cells[1], call.real)) {
                 if (auto t = text(address); t && !IsScratchName(*t)) return false;
+            }
+        }
+        if (call.function == "fprintf") {  // "%2000000000d" writes what it asks for: 2 GB
+            for (int64_t address : Readings(cells.size() > 1 ? cells[1] : 0, call.real)) {
+                if (auto t = text(address); t && HasLongNumber(*t)) return false;
             }
         }
         if (call.function == "setlocale") {  // a locale name with a slash is a path to load
@@ -521,7 +539,7 @@ int Initialise() {
         if (::chdir("/") == 0) ::rmdir(directory);
     });
     const char* unterminated = std::getenv("NXFUZZ_UNTERMINATED");
-    unterminatedObjects = unterminated != nullptr && unterminated[0] == '1';
+    unterminatedObjects = unterminated == nullptr || unterminated[0] != '0';
     const char* path = std::getenv("NXIO_MODULE");
     nxhost::Reset();
     nxhost::SetOutputMode(nxhost::OutputMode::kCount);

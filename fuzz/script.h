@@ -17,6 +17,7 @@
 //   z                 a cell of zero bytes
 //   s CAP,W0:TEXT     a string object (CAP and W0 optional: capacity, header word 0)
 //   u N               a string object of capacity N filled up with no NUL in it
+//                     (NXFUZZ_UNTERMINATED=0: with a NUL in its last element)
 //   o TYPE,COUNT      a data object of a built-in type (arrays: COUNT elements)
 //   f                 a closed io::file
 //   F MODE:CONTENT    an io::file opened (by io::fopen) on a new file holding CONTENT
