@@ -120,19 +120,21 @@ bool Evaluator::CheckExpression(const Expression& e, Flavour flavour, const std:
 
 bool Evaluator::Check(const Statement& statement, std::set<std::string>* assigned) const {
     bool ok = true;
-    for (const Expression& e : statement.expressions) CheckExpression(e, statement.flavour, *assigned, &ok);
+    // Values are evaluated left to right, so a variable passed as &name has
+    // a value in the expressions after the one that passes it.
+    for (const Expression& e : statement.expressions) {
+        CheckExpression(e, statement.flavour, *assigned, &ok);
+        std::vector<const Expression*> open{&e};
+        while (!open.empty()) {
+            const Expression* next = open.back();
+            open.pop_back();
+            if (next->kind == Expression::Kind::kReference) assigned->insert(next->name);
+            for (const Expression& argument : next->arguments) open.push_back(&argument);
+        }
+    }
     if (statement.kind == Statement::Kind::kDelete && assigned->count(statement.target) == 0) {
         Problem(statement.targetPlace, "variable \"" + statement.target + "\" has no value yet");
         ok = false;
-    }
-    // A variable passed as &name, and the target of an assignment, have values afterwards.
-    std::vector<const Expression*> open;
-    for (const Expression& e : statement.expressions) open.push_back(&e);
-    while (!open.empty()) {
-        const Expression* e = open.back();
-        open.pop_back();
-        if (e->kind == Expression::Kind::kReference) assigned->insert(e->name);
-        for (const Expression& argument : e->arguments) open.push_back(&argument);
     }
     if (statement.kind == Statement::Kind::kAssign) assigned->insert(statement.target);
     return ok;
@@ -156,9 +158,9 @@ bool Evaluator::Run(const Statement& statement) {
             }
             case Statement::Kind::kPrint: {
                 std::string line;
-                for (const Expression& e : statement.expressions) {
-                    if (!line.empty()) line += ' ';
-                    line += ShowValue(Evaluate(e, statement.flavour), true);
+                for (size_t i = 0; i < statement.expressions.size(); ++i) {
+                    if (i > 0) line += ' ';
+                    line += ShowValue(Evaluate(statement.expressions[i], statement.flavour), true);
                 }
                 std::printf("%s\n", line.c_str());
                 break;
@@ -251,9 +253,12 @@ Value Evaluator::CallFunction(const Expression& call, Flavour flavour) {
     // &name arguments receive what the function left in their cells (the
     // scanning functions store there, io::printf's %n and io::fread too).
     for (size_t i = 0; i < call.arguments.size(); ++i) {
-        if (call.arguments[i].kind != Expression::Kind::kReference || after[i] == before[i]) continue;
-        Store(call.arguments[i].name, flavour == Flavour::kInteger ? Value::Integer(static_cast<int64_t>(after[i]))
-                                                                   : Value{Value::Kind::kReal, after[i]});
+        if (call.arguments[i].kind != Expression::Kind::kReference) continue;
+        if (after[i] == before[i])
+            Store(call.arguments[i].name, arguments[i]);  // unchanged: a handle stays a handle
+        else
+            Store(call.arguments[i].name, flavour == Flavour::kInteger ? Value::Integer(static_cast<int64_t>(after[i]))
+                                                                       : Value{Value::Kind::kReal, after[i]});
     }
     // A function that hands back one of its data objects (io::fopen) returns
     // the object's bits; the result then stays that object.

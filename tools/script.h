@@ -103,7 +103,9 @@ bool WriteElement(void* at, const TypeInfo& type, const Value& value, std::strin
 std::string FormatReal(double value);
 std::string FormatReal(float value);
 std::string Quote(const Text& text);  // a string literal that reads back as the text
-// How `print` shows a value, and how the prompt shows a result.
+// How `print` (forPrint) and the prompt show a value. They differ only in a
+// string-pool address: print shows the text there, the prompt quotes it and
+// adds the address. Objects show as the call that would make them.
 std::string ShowValue(const Value& value, bool forPrint);
 
 // ---- the meanings of the module's error codes ------------------------------------

@@ -59,7 +59,7 @@ std::string TypeName(uint64_t handle) {
     return "";
 }
 
-std::string ShowObject(uint64_t handle, bool forPrint) {
+std::string ShowObject(uint64_t handle) {
     if (!nxhost::data::Exists(handle)) return "<destroyed object>";
     const TypeInfo* type = TypeOfObject(handle);
     if (type == nullptr) return "<" + TypeName(handle) + ">";
@@ -71,7 +71,6 @@ std::string ShowObject(uint64_t handle, bool forPrint) {
     }
     if (std::strcmp(type->name, "wchar_s") == 0) {
         Text text = nxhost::data::StringText(handle);
-        if (forPrint) return nxhost::ToUtf8(text);
         return "wchar_s(" + Quote(text) + ", " + Chars(nxhost::data::Array(handle)->header[1]) + ")";
     }
     NxArrayRecord* record = nxhost::data::Array(handle);
@@ -205,7 +204,7 @@ std::string ShowValue(const Value& value, bool forPrint) {
             Text text = nxhost::CallPool().At(static_cast<int32_t>(value.AsInteger()));
             return forPrint ? nxhost::ToUtf8(text) : Quote(text) + " at " + Chars(value.AsInteger());
         }
-        case Value::Kind::kHandle: return ShowObject(value.bits, forPrint);
+        case Value::Kind::kHandle: return ShowObject(value.bits);
     }
     return "";
 }
