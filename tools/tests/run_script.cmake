@@ -8,6 +8,9 @@
 #   INPUT        a file fed to standard input (optional)
 #   STATUS       the expected exit status
 #   OUT_FILE     the expected standard output (optional: then it must be empty)
+#   LOCALE, OUT_FILE_WITHOUT_LOCALE
+#                a locale that the script selects, and its expected output on
+#                a machine where `locale -a` does not list that locale
 #   ERR_FILE     the expected standard error, or ERR_TEXT inline with "\\n"
 #                for a line end (optional: then it must be empty)
 # Line ends are compared as "\n", so that a text-mode "\r\n" does not count.
@@ -45,6 +48,17 @@ function(expect what actual expected_file expected_text)
   endif()
 endfunction()
 
+if(DEFINED LOCALE)
+  execute_process(COMMAND locale -a OUTPUT_VARIABLE locales ERROR_QUIET RESULT_VARIABLE listed)
+  string(TOLOWER "${locales}" locales)
+  string(TOLOWER "${LOCALE}" wanted)
+  string(REPLACE "utf-8" "utf8" wanted "${wanted}")
+  string(FIND "${locales}" "${wanted}" at)
+  if(NOT listed STREQUAL "0" OR at EQUAL -1)
+    message(STATUS "${LOCALE} is not installed: expecting ${OUT_FILE_WITHOUT_LOCALE}")
+    set(OUT_FILE "${OUT_FILE_WITHOUT_LOCALE}")
+  endif()
+endif()
 expect(out "${out}" "${OUT_FILE}" "")
 expect(err "${err}" "${ERR_FILE}" "${ERR_TEXT}")
 if(NOT status STREQUAL STATUS)
