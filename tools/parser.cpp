@@ -85,10 +85,10 @@ private:
     bool Next(Token* token, SyntaxError* error) {
         char c = line_[position_];
         if (IsNameStart(c)) return Name(token, error);
-        if (std::isdigit(static_cast<unsigned char>(c)) ||
-            ((c == '-' || c == '.') && position_ + 1 < line_.size() &&
-             (std::isdigit(static_cast<unsigned char>(line_[position_ + 1])) || line_[position_ + 1] == '.')))
-            return Number(token, error);
+        // A number: 5, .5, -5, -.5
+        size_t digit = position_ + (c == '-' ? 1 : 0);
+        if (digit < line_.size() && line_[digit] == '.') ++digit;
+        if (digit < line_.size() && std::isdigit(static_cast<unsigned char>(line_[digit]))) return Number(token, error);
         if (c == '"') return String(token, error);
         if (std::strchr("(){},=&:", c) != nullptr) {
             token->kind = Token::Kind::kPunctuation;
