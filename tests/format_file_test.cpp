@@ -183,17 +183,13 @@ TEST_F(FprintfTest, TextModeEncodesInTheLocale) {
 }
 
 // A binary stream carries raw UTF-16LE units, whatever the locale: a file that
-// starts with a byte-order mark reads back as UTF-16.
+// starts with io::UTEXT written by io::fwrite reads back as UTF-16.
 TEST_F(FprintfTest, BinaryModeWritesUtf16) {
     std::string path = TempPath("utf16");
-    {
-        // The mark is written with the C library until io::fwrite is available.
-        FILE* raw = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, raw);
-        std::fputs("\xFF\xFE", raw);
-        std::fclose(raw);
-    }
-    uint64_t file = Open(path, u"ab");
+    uint64_t file = Open(path, u"wb");
+    const nxhost::Registered* mark = nxhost::Find(NX_KIND_INTEGER_CONSTANT, u"io::UTEXT");
+    ASSERT_NE(nullptr, mark);
+    EXPECT_EQ(1, Call(u"io::fwrite", {Handle(file), 0, 2, static_cast<int64_t>(mark->value)}));
     std::vector<int64_t> cells{Handle(file), Str(u"\u00E9=%d %lC\n"), 5, 0x4E2D};
     EXPECT_EQ(6, CallPoolSafe(u"io::fprintf", cells));
     ExpectNoError();
@@ -208,11 +204,11 @@ TEST_F(FprintfTest, BinaryModeWritesUtf16) {
     EXPECT_EQ(u"\uFEFF\u00E9=5 \u4E2D\n", units);
 }
 
-// "%.2f" follows LC_NUMERIC in both engines.
+// "%.2f" follows the LC_NUMERIC that io::setlocale selects, in both engines.
 TEST_F(FprintfTest, DecimalSeparatorFollowsTheLocale) {
-    // io::setlocale selects the same C library locale; until it is available
-    // the test selects it directly.
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    int64_t name = Str(u"de_DE.UTF-8");
+    int64_t buffer = nxhost::CallPool().Reserve(32);  // not at 0, which is the failure value
+    if (Call(u"io::setlocale", {4, name, buffer, 32}) != buffer) {
         GTEST_SKIP() << "no locale with a decimal comma (de_DE.UTF-8); scripts/install-deps generates one";
     }
     int64_t result = 0;
