@@ -25,6 +25,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 // Names of imports that allocate or stand for a type that does.
 bool Allocates(const std::string& symbol) {
+    // A sanitizer build's own stack and shadow bookkeeping is not the code's.
+    if (symbol.rfind("__asan_", 0) == 0 || symbol.rfind("__ubsan_", 0) == 0) return false;
     static const char* const kPatterns[] = {
         "malloc", "calloc", "realloc", "strdup", "wcsdup", "aligned_alloc", "posix_memalign",
         "_Znw", "_Zna",                       // operator new, new[]
