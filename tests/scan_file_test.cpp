@@ -196,6 +196,7 @@ TEST_F(ScanFileTest, ErrorCodes) {
         {u"%&%d", {0, 0}, 9},
         {u"%lld", {0}, 9},
         {u"%5[a]", {0}, 9},
+        {u"%3C", {0}, 9},
         {u"%d", {0, 0}, 10},
     };
     for (const Case& c : cases) {

@@ -236,6 +236,7 @@ TEST_F(ScanStringTest, ErrorCodes) {
         {u"io::sscanf", u"%5[a]", {capacityOne}, 9},
         {u"io::sscanf", u"%lld", {0}, 9},
         {u"io::sscanf", u"%c", {0}, 9},
+        {u"io::sscanf", u"%2C", {0}, 9},  // would store two characters into one
         {u"io::sscanf", u"%d%&", {0, 0}, 9},
         {u"io::sscanf", u"%I6d", {0}, 9},
         {u"io::sscanf", u"%[abc", {capacityOne}, 9},
@@ -331,6 +332,11 @@ TEST_F(ScanStringTest, LiteralsSuppressionAndPercent) {
     cells = {0, 0};
     EXPECT_EQ(3, Sscanf(u"(3,x)", u"(%d,%d)", cells));  // the second number is missing
     EXPECT_EQ(3, cells[0]);
+    // "%*%" is a literal "%" to the scanner, so the "C" after it is literal
+    // text too: nothing is stored, and the piece's "%n" stays in the local.
+    cells = {99};
+    EXPECT_EQ(2, Sscanf(u"%C", u"%*%C", cells));
+    EXPECT_EQ(99, cells[0]);
     ExpectNoError();
 }
 

@@ -13,12 +13,13 @@ namespace {
 struct Conversion {
     int32_t letter;    // index of the letter (the "]" or ">" of a set form)
     int32_t setStart;  // index of the "[" or "<", or -1
+    int32_t width;     // 0 when none is given (saturates)
     bool shortPrefix;  // "h"
     bool int64;        // "I64"
 };
 
 Conversion ParseConversion(const NxChar* format, int32_t i) {
-    Conversion c{i, -1, false, false};
+    Conversion c{i, -1, 0, false, false};
     if (format[i] == '[' || format[i] == '<') {
         NxChar close = format[i] == '[' ? ']' : '>';
         c.setStart = i++;
@@ -26,7 +27,9 @@ Conversion ParseConversion(const NxChar* format, int32_t i) {
         c.letter = i;
         return c;
     }
-    while (format[i] >= '0' && format[i] <= '9') ++i;
+    for (; format[i] >= '0' && format[i] <= '9'; ++i) {
+        if (c.width < 100000) c.width = c.width * 10 + (format[i] - '0');
+    }
     if (format[i] == 'l' || format[i] == 'L' || format[i] == 'h') c.shortPrefix = format[i++] == 'h';
     if (format[i] == 'I' && format[i + 1] == '6' && format[i + 2] == '4') c.int64 = true, i += 3;
     c.letter = i;
@@ -105,7 +108,11 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
         Cell* cell = &cells[cellIndex];
         int32_t cellsUsed = 1;
         void* target = cell;
-        NxChar character = 0;  // what "C" stores: one byte, zero-extended
+        // "C" stores one character into this local, whose first unit goes to
+        // the cell zero-extended. It has the size of a cell, so that a "%n"
+        // the scanner meets in the piece's literal text (after "%*%") stays
+        // inside it.
+        unsigned char character[sizeof(Cell)] = {};
         int32_t error = -1;
         NxChar letter = format[i];
         switch (letter) {
@@ -115,7 +122,9 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
             case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
                 break;
             case 'C':
-                target = &character;
+                // A width would make the scanner store that many characters.
+                if (c.width > 1) return Fail(errors.letter);
+                target = character;
                 break;
             case 'n':
                 StoreInteger(cell, engine.position(engine.context), flavour);
@@ -146,7 +155,7 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
             if (letter == '>') format[c.setStart] = '<', format[i] = '>';
             if (result != 1) return cellIndex;
             if (letter == 'd' || letter == 'i') StoreInteger(cell, SignedValue(cell, c), flavour);
-            if (letter == 'C') StoreInteger(cell, character, flavour);
+            if (letter == 'C') StoreInteger(cell, character[0] | (character[1] << 8), flavour);
         }
         cellIndex += cellsUsed;
         pieceStart = i + 1;
