@@ -148,10 +148,9 @@ NxChar LocaleDecimalPoint() {
     wchar_t wide = 0;
     size_t length = std::strlen(point);
     size_t result = std::mbrtowc(&wide, point, length, &state);
-    if (result == 0 || result > length || static_cast<unsigned long>(wide) > 0xFFFF) {
-        return static_cast<unsigned char>(point[0]);
-    }
-    return static_cast<NxChar>(wide);
+    unsigned long value = static_cast<unsigned long>(wide);
+    if (result == 0 || result > length || value > 0xFFFF) return static_cast<unsigned char>(point[0]);
+    return static_cast<NxChar>(value);
 }
 
 }  // namespace nxio::portable
