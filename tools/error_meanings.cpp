@@ -77,7 +77,7 @@ const std::vector<ErrorMeaning> kMeanings = {
     {"io::fprintf", 7, "the conversion letter is not accepted (such as %c, a second flag, or the end of the format)"},
     {"io::fprintf", 8, "arguments are left over after the format (the text was written)"},
     {"io::fprintf", 9, "a write failed (for example a character that the stream's encoding cannot represent), "
-                       "or a floating-point conversion has 100 characters or more of spec or of text"},
+                       "or a floating-point conversion or the number it makes has 100 characters or more"},
 
     NXRUN_STRING_SCAN("io::sscanf", "the source is not a string object"),
     NXRUN_STRING_SCAN("io::nsscanf", "the source address is outside the string pool"),
