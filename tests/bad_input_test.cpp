@@ -20,7 +20,12 @@ enum class Kind {
     kScalar,       // an "int32" object
     kClassObject,  // a "class" object (no element size)
     kStale,        // the handle of an object destroyed already
-    kFormat,       // pool address of "%d"
+    kTarget,       // a string object holding "t" that the call may change
+    kOddString,    // a string object whose header word 0 is 4
+    kReadOnly,     // an io::file open on a copy of the file, read only ("r")
+    kInput,        // an io::file open on a file holding "1 2" that the call may read
+    kOutput,       // an io::file open on an empty file that the call may write
+    kText,         // pool address of the row's text
     kMode,         // pool address of "r"
     kBadMode,      // pool address of "r+b"
     kLocale,       // pool address of "C"
@@ -34,10 +39,13 @@ enum class Kind {
 struct Arg {
     Kind kind;
     double number = 0;
+    const char16_t* text = nullptr;
 };
 Arg N(double v) { return {Kind::kNumber, v}; }
+Arg P(const char16_t* text) { return {Kind::kText, 0, text}; }
 const Arg kOpen{Kind::kOpenFile}, kClosed{Kind::kClosedFile}, kStr{Kind::kString}, kScalar{Kind::kScalar},
-    kClass{Kind::kClassObject}, kStale{Kind::kStale}, kMode{Kind::kMode},
+    kClass{Kind::kClassObject}, kStale{Kind::kStale}, kTarget{Kind::kTarget}, kOddString{Kind::kOddString},
+    kReadOnly{Kind::kReadOnly}, kIn{Kind::kInput}, kOut{Kind::kOutput}, kMode{Kind::kMode},
     kBadMode{Kind::kBadMode}, kLocale{Kind::kLocale}, kRoom{Kind::kRoom}, kPastMax{Kind::kPastMax},
     kBelowMin{Kind::kBelowMin}, kZero = N(0), kNaN = N(std::numeric_limits<double>::quiet_NaN()),
     kHuge = N(1e300), kMinusZero{Kind::kBits, -0.0};
@@ -68,18 +76,21 @@ protected:
 
 private:
     struct Objects {
-        int64_t open, closed, string, scalar, classObject, stale;
+        int64_t open, closed, string, scalar, classObject, stale, target, oddString, readOnly, input, output;
         std::string openPath;
-        int32_t format, mode, badMode, locale, room;
+        int32_t mode, badMode, locale, room;
+        std::vector<int32_t> texts;  // addresses of the row's texts, in order
     };
 
-    Objects Prepare() {
+    Objects Prepare(const Row& row) {
         Objects o{};
         nxhost::Pool& pool = nxhost::CallPool();
         pool.Clear();
-        pool.Add(u"below min");
+        pool.Add(u"-");  // below min: min is 2
         pool.SetMin(pool.size());
-        o.format = pool.Add(u"%d");
+        for (const Arg& a : row.args) {
+            if (a.kind == Kind::kText) o.texts.push_back(pool.Add(a.text));
+        }
         o.mode = pool.Add(u"r");
         o.badMode = pool.Add(u"r+b");
         o.locale = pool.Add(u"C");
@@ -96,11 +107,16 @@ private:
         o.classObject = static_cast<int64_t>(nxhost::data::NewScalar(TypeId(u"class")));
         o.stale = static_cast<int64_t>(nxhost::data::NewString(u"gone"));
         nxhost::data::Destroy(static_cast<uint64_t>(o.stale));
+        o.target = static_cast<int64_t>(nxhost::data::NewString(u"t", 4));
+        o.oddString = static_cast<int64_t>(nxhost::data::NewString(u"odd", 8, 4));
+        o.readOnly = OpenFile(o.openPath, u"r");
+        o.input = OpenWith("bad_input_in", "1 2", u"r");
+        o.output = OpenFile(TempPath("bad_input_out"), u"w");
         return o;
     }
 
     // The cell's 8 bytes for one argument.
-    static uint64_t Bits(const Arg& a, const Objects& o, bool real) {
+    static uint64_t Bits(const Arg& a, const Objects& o, bool real, size_t* textIndex) {
         const nxhost::Pool& pool = nxhost::CallPool();
         auto number = [real](double v) {
             if (real) return nxhost::RealToBits(v);
@@ -114,7 +130,12 @@ private:
             case Kind::kScalar: return static_cast<uint64_t>(o.scalar);
             case Kind::kClassObject: return static_cast<uint64_t>(o.classObject);
             case Kind::kStale: return static_cast<uint64_t>(o.stale);
-            case Kind::kFormat: return number(o.format);
+            case Kind::kTarget: return static_cast<uint64_t>(o.target);
+            case Kind::kOddString: return static_cast<uint64_t>(o.oddString);
+            case Kind::kReadOnly: return static_cast<uint64_t>(o.readOnly);
+            case Kind::kInput: return static_cast<uint64_t>(o.input);
+            case Kind::kOutput: return static_cast<uint64_t>(o.output);
+            case Kind::kText: return number(o.texts[(*textIndex)++]);
             case Kind::kMode: return number(o.mode);
             case Kind::kBadMode: return number(o.badMode);
             case Kind::kLocale: return number(o.locale);
@@ -128,9 +149,10 @@ private:
     }
 
     void RunRow(const Row& row) {
-        const Objects o = Prepare();
+        const Objects o = Prepare(row);
         std::vector<uint64_t> cells;
-        for (const Arg& a : row.args) cells.push_back(Bits(a, o, row.real));
+        size_t textIndex = 0;
+        for (const Arg& a : row.args) cells.push_back(Bits(a, o, row.real, &textIndex));
         std::string where = nxhost::ToUtf8(row.function) + (row.real ? " (real)" : "") + " with " +
                             std::to_string(cells.size()) + " arguments, row expecting code " + std::to_string(row.code);
         SCOPED_TRACE(where);
@@ -166,6 +188,7 @@ private:
         EXPECT_EQ(u"abc", nxhost::data::StringText(static_cast<uint64_t>(o.string)));
         EXPECT_EQ(8, nxhost::data::Array(static_cast<uint64_t>(o.string))->header[1]);
         EXPECT_EQ(0, std::memcmp(nxhost::data::ScalarAddress(static_cast<uint64_t>(o.scalar)), "\x11\x22\x33\x44", 4));
+        EXPECT_EQ(u"odd", nxhost::data::StringText(static_cast<uint64_t>(o.oddString)));
         ASSERT_TRUE(IsOpen(o.open));
         EXPECT_EQ(positionBefore, std::ftell(Payload(o.open)->stream));
         std::fflush(Payload(o.open)->stream);
@@ -176,6 +199,111 @@ private:
         nxhost::data::DestroyAll();
     }
 };
+
+TEST_F(BadInputTest, MessageAndStringFormatting) {
+    RunRows({
+        {u"io::printf", false, false, {}, 0, -1},
+        {u"io::printf", false, false, {kPastMax}, 4, -1},
+        {u"io::printf", false, false, {kBelowMin, N(1)}, 4, -1},
+        {u"io::printf", true, false, {kNaN, N(1)}, 4, -1},
+        {u"io::printf", true, false, {kHuge}, 4, -1},
+        {u"io::printf", false, false, {P(u"%d")}, 0, 2},  // the format alone is handed over as it stands
+        {u"io::printf", false, false, {P(u"%d%d"), N(1)}, 5, -1},
+        {u"io::printf", false, false, {P(u"%s"), kScalar}, 6, -1},
+        {u"io::printf", false, false, {P(u"%s"), kStale}, 6, -1},
+        {u"io::printf", false, false, {P(u"%S"), kPastMax}, 7, -1},
+        {u"io::printf", true, false, {P(u"%S"), kNaN}, 7, -1},
+        {u"io::printf", false, false, {P(u"%c"), N(65)}, 8, -1},
+        {u"io::printf", false, false, {P(u"%100d"), N(1)}, 8, -1},
+        {u"io::printf", false, false, {P(u"%-+d"), N(1)}, 8, -1},
+        {u"io::printf", false, false, {P(u"%ls"), kStr}, 8, -1},
+        {u"io::printf", false, false, {P(u"%d"), N(1), N(2)}, 9, -1},
+        {u"io::printf", false, false, {P(u"%.99f"), N(1e300)}, 10, -1},
+        {u"io::printf", true, false, {P(u"%.99f"), kHuge}, 10, -1},
+        {u"io::printf", false, true, {P(u"%c"), N(1)}, 0, -1},
+        {u"io::sprintf", false, false, {kTarget}, 0, -1},
+        {u"io::sprintf", false, false, {kScalar, P(u"x")}, 1, -1},
+        {u"io::sprintf", false, false, {kOpen, P(u"x")}, 1, -1},
+        {u"io::sprintf", false, false, {kStale, P(u"x")}, 1, -1},
+        {u"io::sprintf", false, false, {kOddString, P(u"x")}, 2, -1},
+        {u"io::sprintf", false, false, {kTarget, P(u"%s"), kTarget}, 3, 1},  // the piece is refused, the call goes on
+        {u"io::sprintf", false, false, {kTarget, kPastMax, N(1)}, 6, -1},
+        {u"io::sprintf", true, false, {kTarget, kNaN, N(1)}, 6, -1},
+        {u"io::sprintf", false, false, {kTarget, P(u"%d")}, 0, 2},
+        {u"io::sprintf", false, false, {kTarget, P(u"%d%d"), N(1)}, 7, -1},
+        {u"io::sprintf", false, false, {kTarget, P(u"%s"), kScalar}, 8, -1},
+        {u"io::sprintf", false, false, {kTarget, P(u"%S"), kBelowMin}, 9, -1},
+        {u"io::sprintf", false, false, {kTarget, P(u"%c"), N(1)}, 10, -1},
+        {u"io::sprintf", false, false, {kTarget, P(u"%d"), N(1), N(2)}, 11, -1},
+        {u"io::sprintf", false, false, {kTarget, P(u"%.99f"), N(1e300)}, 12, -1},
+        {u"io::sprintf", false, true, {kScalar, P(u"x")}, 0, -1},
+    });
+}
+
+TEST_F(BadInputTest, FileFormatting) {
+    RunRows({
+        {u"io::fprintf", false, false, {kOpen}, 0, -1},
+        {u"io::fprintf", false, false, {kStr, P(u"x")}, 1, -1},
+        {u"io::fprintf", false, false, {kStale, P(u"x")}, 1, -1},
+        {u"io::fprintf", true, false, {kNaN, P(u"x")}, 1, -1},
+        {u"io::fprintf", false, false, {kClosed, P(u"x")}, 2, -1},
+        {u"io::fprintf", false, false, {kOpen, kPastMax}, 3, -1},
+        {u"io::fprintf", true, false, {kOpen, kHuge}, 3, -1},
+        {u"io::fprintf", false, false, {kOut, P(u"%d")}, 0, 2},  // the format alone is written as it stands
+        {u"io::fprintf", false, false, {kOut, P(u"%d%d"), N(1)}, 4, -1},
+        {u"io::fprintf", false, false, {kOpen, P(u"%s"), kScalar}, 5, -1},
+        {u"io::fprintf", false, false, {kOpen, P(u"%S"), kPastMax}, 6, -1},
+        {u"io::fprintf", false, false, {kOpen, P(u"%c"), N(1)}, 7, -1},
+        {u"io::fprintf", false, false, {kOut, P(u"%d"), N(1), N(2)}, 8, -1},
+        {u"io::fprintf", false, false, {kReadOnly, P(u"x%d"), N(1)}, 9, -1},
+        {u"io::fprintf", false, false, {kOpen, P(u"%0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001f"), N(1)}, 9, -1},
+        {u"io::fprintf", false, true, {kClosed, P(u"x")}, 0, -1},
+    });
+}
+
+TEST_F(BadInputTest, StringAndFileScanning) {
+    RunRows({
+        {u"io::sscanf", false, false, {kStr, P(u"%d")}, 0, -1},
+        {u"io::sscanf", false, false, {kScalar, P(u"%d"), kZero}, 1, -1},
+        {u"io::sscanf", false, false, {kStale, P(u"%d"), kZero}, 1, -1},
+        {u"io::sscanf", false, false, {kStr, kPastMax, kZero}, 2, -1},
+        {u"io::sscanf", true, false, {kStr, kNaN, kZero}, 2, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%s%d"), kTarget}, 3, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%S"), kRoom}, 3, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%s"), kScalar}, 4, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%s"), kStr}, 5, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%S"), kRoom, N(100000)}, 7, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%S"), kPastMax, N(0)}, 7, -1},
+        {u"io::sscanf", true, false, {kStr, P(u"%S"), kRoom, kNaN}, 7, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%S"), kRoom, N(3)}, 8, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%q"), kZero}, 9, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%lld"), kZero}, 9, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%5[a]"), kTarget}, 9, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%s"), kTarget, kZero}, 10, -1},
+        {u"io::sscanf", false, false, {kStr, P(u"%&%d"), N(-1), kZero}, 0, 2},  // an offset outside the source
+        {u"io::sscanf", false, false, {kStr, P(u"%&%d"), N(8), kZero}, 0, 2},
+        {u"io::sscanf", true, false, {kStr, P(u"%&%d"), kNaN, kZero}, 0, 2},
+        {u"io::sscanf", false, true, {kScalar, P(u"%d"), kZero}, 0, -1},
+        {u"io::nsscanf", false, false, {kPastMax, P(u"%d"), kZero}, 1, -1},
+        {u"io::nsscanf", true, false, {kNaN, P(u"%d"), kZero}, 1, -1},
+        {u"io::nsscanf", false, false, {kLocale, kBelowMin, kZero}, 2, -1},
+        {u"io::nsscanf", false, false, {kLocale, P(u"%&%d"), N(100000), kZero}, 0, 2},
+        {u"io::nsscanf", false, true, {kPastMax, P(u"%d"), kZero}, 0, -1},
+        {u"io::fscanf", false, false, {kOpen, P(u"%d")}, 0, -1},
+        {u"io::fscanf", false, false, {kStr, P(u"%d"), kZero}, 1, -1},
+        {u"io::fscanf", true, false, {kNaN, P(u"%d"), kZero}, 1, -1},
+        {u"io::fscanf", false, false, {kClosed, P(u"%d"), kZero}, 2, -1},
+        {u"io::fscanf", false, false, {kOpen, kPastMax, kZero}, 3, -1},
+        {u"io::fscanf", true, false, {kOpen, kHuge, kZero}, 3, -1},
+        {u"io::fscanf", false, false, {kIn, P(u"%d%d"), kZero}, 4, -1},
+        {u"io::fscanf", false, false, {kOpen, P(u"%s"), kScalar}, 5, -1},
+        {u"io::fscanf", false, false, {kOpen, P(u"%S"), kRoom, N(100000)}, 7, -1},
+        {u"io::fscanf", false, false, {kOpen, P(u"%S"), kRoom, N(2)}, 8, -1},
+        {u"io::fscanf", false, false, {kOpen, P(u"%&%d"), kZero, kZero}, 9, -1},
+        {u"io::fscanf", false, false, {kIn, P(u"%d"), kZero, kZero}, 10, -1},
+        {u"io::fscanf", false, true, {kClosed, P(u"%d"), kZero}, 0, -1},
+    });
+}
 
 TEST_F(BadInputTest, OpeningAndClosing) {
     RunRows({
@@ -221,7 +349,7 @@ TEST_F(BadInputTest, BinaryReadAndWrite) {
         {u"io::fread", false, false, {kClosed, kScalar}, 3, 0},
         {u"io::fread", false, false, {kOpen, kClass}, 4, 0},
         {u"io::fread", false, false, {kOpen, kZero, kZero, kRoom, N(100000)}, 5, 0},
-        {u"io::fread", false, false, {kOpen, kZero, kZero, kRoom, N(5)}, 5, 0},  // a count below min
+        {u"io::fread", false, false, {kOpen, kZero, kZero, kRoom, N(1)}, 5, 0},  // a count below min
         {u"io::fread", false, false, {kOpen, kZero, kZero, kRoom, N(-1)}, 5, 0},
         {u"io::fread", false, false, {kOpen, kZero, kZero, kPastMax, N(0)}, 5, 0},
         {u"io::fread", false, false, {kOpen, kZero, kZero, kRoom, N(9e18)}, 5, 0},
