@@ -126,6 +126,7 @@ struct Call {
     std::string function;
     bool real = false;
     bool pending = false;
+    bool refuseArrays = false;
     std::vector<std::string> lines;
 };
 
@@ -151,10 +152,11 @@ std::vector<Call> Decode(const uint8_t* data, size_t size, const std::vector<std
             call.function = known ? name : functions[std::hash<std::string>{}(name) % functions.size()];
             call.real = flags.find('R') != std::string::npos;
             call.pending = flags.find('E') != std::string::npos;
+            call.refuseArrays = flags.find('A') != std::string::npos;
             calls.push_back(std::move(call));
             continue;
         }
-        if (calls.empty()) calls.push_back(Call{functions[0], false, false, {}});
+        if (calls.empty()) calls.push_back(Call{functions[0], false, false, false, {}});
         if (calls.back().lines.size() < kMaxCells) calls.back().lines.push_back(line);
     }
     return calls;
@@ -402,6 +404,7 @@ private:
         nxhost::ClearError();
         nxhost::ResetCounts();
         if (call.pending) nxhost::PresetPendingError();
+        nxhost::data::RefuseNewArrays(call.refuseArrays);
 
         double result;
         bool refused = false;
@@ -415,6 +418,7 @@ private:
             std::vector<int64_t> integerCells(cells.begin(), cells.end());
             result = static_cast<double>(nxhost::CallInteger(name, integerCells, &refused));
         }
+        nxhost::data::RefuseNewArrays(false);
         if (refused) Fail(call.function, "the host refused the call");
 
         CheckError(call, rules, result);

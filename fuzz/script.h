@@ -4,7 +4,8 @@
 //
 // Script text, one item per line:
 //   !NAME [flags]     starts a call of io::NAME; flags: R real flavour,
-//                     E an error is already pending when the call starts.
+//                     E an error is already pending when the call starts,
+//                     A the data-object library refuses to make arrays.
 //                     A name the harness does not drive picks one of its own.
 //   then one line per argument cell, by its first character:
 //   p TEXT            a string in the pool; the cell holds its address
