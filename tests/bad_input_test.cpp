@@ -279,6 +279,10 @@ TEST_F(BadInputTest, StringAndFileScanning) {
         {u"io::sscanf", false, false, {kStr, P(u"%q"), kZero}, 9, -1},
         {u"io::sscanf", false, false, {kStr, P(u"%lld"), kZero}, 9, -1},
         {u"io::sscanf", false, false, {kStr, P(u"%5[a]"), kTarget}, 9, -1},
+        // A closing bracket without its opening one is no letter; it once
+        // made the walk write before the start of the format.
+        {u"io::sscanf", false, false, {kStr, P(u"%>"), kRoom, N(8)}, 9, -1},
+        {u"io::sscanf", true, false, {kStr, P(u"ab%]"), kTarget}, 9, -1},
         {u"io::sscanf", false, false, {kStr, P(u"%s"), kTarget, kZero}, 10, -1},
         {u"io::sscanf", false, false, {kStr, P(u"%&%d"), N(-1), kZero}, 0, 2},  // an offset outside the source
         {u"io::sscanf", false, false, {kStr, P(u"%&%d"), N(8), kZero}, 0, 2},
@@ -287,6 +291,7 @@ TEST_F(BadInputTest, StringAndFileScanning) {
         {u"io::nsscanf", false, false, {kPastMax, P(u"%d"), kZero}, 1, -1},
         {u"io::nsscanf", true, false, {kNaN, P(u"%d"), kZero}, 1, -1},
         {u"io::nsscanf", false, false, {kLocale, kBelowMin, kZero}, 2, -1},
+        {u"io::nsscanf", false, false, {kLocale, P(u"%>"), kRoom, N(8)}, 9, -1},
         {u"io::nsscanf", false, false, {kLocale, P(u"%&%d"), N(100000), kZero}, 0, 2},
         {u"io::nsscanf", false, true, {kPastMax, P(u"%d"), kZero}, 0, -1},
         {u"io::fscanf", false, false, {kOpen, P(u"%d")}, 0, -1},
@@ -300,6 +305,8 @@ TEST_F(BadInputTest, StringAndFileScanning) {
         {u"io::fscanf", false, false, {kOpen, P(u"%S"), kRoom, N(100000)}, 7, -1},
         {u"io::fscanf", false, false, {kOpen, P(u"%S"), kRoom, N(2)}, 8, -1},
         {u"io::fscanf", false, false, {kOpen, P(u"%&%d"), kZero, kZero}, 9, -1},
+        {u"io::fscanf", false, false, {kOpen, P(u"%>"), kRoom, N(12)}, 9, -1},  // the pool before it unchanged
+        {u"io::fscanf", false, false, {kOpen, P(u"%]"), kTarget}, 9, -1},
         {u"io::fscanf", false, false, {kIn, P(u"%d"), kZero, kZero}, 10, -1},
         {u"io::fscanf", false, true, {kClosed, P(u"%d"), kZero}, 0, -1},
     });

@@ -115,6 +115,9 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
         unsigned char character[sizeof(Cell)] = {};
         int32_t error = -1;
         NxChar letter = format[i];
+        // "]" and ">" close a set form; without the "[" or "<" that opens it
+        // there is no set to rewrite, and they are no letter.
+        if ((letter == ']' || letter == '>') && c.setStart < 0) return Fail(errors.letter);
         switch (letter) {
             case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
                 ZeroCell(cell);
