@@ -532,15 +532,39 @@ private:
 
 }  // namespace
 
-int Initialise() {
-    static char directory[] = "/tmp/nxfuzz.XXXXXX";
-    if (::mkdtemp(directory) == nullptr || ::chdir(directory) != 0) {
+// The harness works in its scratch directory, so paths on the command line
+// (inputs, corpus directories, -dict=, -artifact_prefix=) are made absolute
+// first.
+void MakePathsAbsolute(int argc, char** argv) {
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        size_t value = 0;
+        if (argument[0] == '-') {
+            size_t equals = argument.find('=');
+            if (equals == std::string::npos) continue;
+            value = equals + 1;
+        }
+        if (value >= argument.size() || argument[value] == '/') continue;
+        std::string path = argument.substr(value);
+        if (::access(path.c_str(), F_OK) != 0 && argument.compare(0, value, "-artifact_prefix=") != 0) continue;
+        argument = argument.substr(0, value) + here + "/" + path;
+        argv[i] = strdup(argument.c_str());  // lives as long as the process
+    }
+}
+
+int Initialise(int* argc, char*** argv) {
+    if (argc != nullptr && argv != nullptr) MakePathsAbsolute(*argc, *argv);
+    static std::string directory = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
+                                   "/nxfuzz.XXXXXX";
+    if (::mkdtemp(directory.data()) == nullptr || ::chdir(directory.c_str()) != 0) {
         std::perror("nxfuzz: scratch directory");
         std::exit(1);
     }
     std::atexit([] {
         RemoveScratchFiles();
-        if (::chdir("/") == 0) ::rmdir(directory);
+        if (::chdir("/") == 0) ::rmdir(directory.c_str());
     });
     const char* unterminated = std::getenv("NXFUZZ_UNTERMINATED");
     unterminatedObjects = unterminated == nullptr || unterminated[0] != '0';

@@ -48,7 +48,7 @@ namespace nxfuzz {
 
 // Loads and initialises the module once per process and moves into a private
 // scratch directory for the files the scripts make.
-int Initialise();
+int Initialise(int* argc, char*** argv);
 
 // Runs one fuzz input over the functions of a harness (short names, such as
 // "printf"); a failed invariant aborts with a message on standard error.
@@ -58,7 +58,7 @@ int Run(const std::vector<std::string>& functions, const uint8_t* data, size_t s
 
 // Every harness is one list of functions.
 #define NXFUZZ_HARNESS(...)                                                                     \
-    extern "C" int LLVMFuzzerInitialize(int*, char***) { return nxfuzz::Initialise(); }        \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return nxfuzz::Initialise(argc, argv); } \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {                   \
         static const std::vector<std::string> functions{__VA_ARGS__};                          \
         return nxfuzz::Run(functions, data, size);                                              \
