@@ -57,9 +57,11 @@ int Run(const std::vector<std::string>& functions, const uint8_t* data, size_t s
 }  // namespace nxfuzz
 
 // Every harness is one list of functions.
-#define NXFUZZ_HARNESS(...)                                                                     \
-    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return nxfuzz::Initialise(argc, argv); } \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {                   \
-        static const std::vector<std::string> functions{__VA_ARGS__};                          \
-        return nxfuzz::Run(functions, data, size);                                              \
+#define NXFUZZ_HARNESS(...)                                                      \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {               \
+        return nxfuzz::Initialise(argc, argv);                                   \
+    }                                                                            \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {    \
+        static const std::vector<std::string> functions{__VA_ARGS__};           \
+        return nxfuzz::Run(functions, data, size);                               \
     }
