@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace nxhost {
@@ -111,6 +112,17 @@ namespace {
 
 using Key = std::pair<std::string, int32_t>;
 using RegistryKey = std::pair<int32_t, Text>;
+using RegistryView = std::pair<int32_t, std::basic_string_view<NxChar>>;
+
+// Orders the registry by (kind, name) and lets a lookup by name view find an
+// entry without copying the name (a script call looks its function up).
+struct RegistryOrder {
+    using is_transparent = void;
+    static RegistryView View(const RegistryKey& key) { return {key.first, key.second}; }
+    static const RegistryView& View(const RegistryView& key) { return key; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const { return View(a) < View(b); }
+};
 
 struct CallFrame {
     Pool* pool;
@@ -134,7 +146,7 @@ struct Engine {
     bool initialised = false;
 
     std::map<Key, void*> keys;
-    std::map<RegistryKey, Registered> registry;
+    std::map<RegistryKey, Registered, RegistryOrder> registry;
     std::set<RegistryKey> refused;
     std::vector<std::pair<int32_t, Text>> deletions;
 
@@ -310,6 +322,10 @@ void NX_CDECL DelNxDataArrayOperation(void* header, void* data) { FreeArray(head
 
 int32_t NX_CDECL HostOutput(const NxChar* text) {
     Engine& e = engine();
+    if (e.outputMode == OutputMode::kCount) {  // only counts: no copy of the piece
+        for (const NxChar* p = text; p != nullptr && *p != 0; ++p) ++e.outputCount;
+        return 0;
+    }
     Text piece = CopyName(text);
     e.outputCount += static_cast<int64_t>(piece.size());
     switch (e.outputMode) {
@@ -532,7 +548,7 @@ NxDllEntry Entry() { return engine().entry; }
 
 const Registered* Find(int32_t kind, const Text& name) {
     auto& registry = engine().registry;
-    auto found = registry.find(RegistryKey(kind, name));
+    auto found = registry.find(RegistryView(kind, name));
     return found == registry.end() ? nullptr : &found->second;
 }
 
