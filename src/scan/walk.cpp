@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "binding/text.h"
 #include "format/string_object.h"
 
 namespace nxio::scan {
@@ -86,12 +87,7 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
 
 }  // namespace
 
-int64_t BoundedLength(const NxChar* text, int64_t limit) {
-    for (int64_t i = 0; i < limit; ++i) {
-        if (text[i] == 0) return i;
-    }
-    return -1;
-}
+int64_t BoundedLength(const NxChar* text, int64_t limit) { return FindNul(text, limit); }
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
     const WalkErrors& errors = *engine.errors;
