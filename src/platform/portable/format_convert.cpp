@@ -1,5 +1,7 @@
 // Turning a parsed spec and its value into characters: integers, the pointer,
 // characters and strings, each with the padding rules of its formatter.
+#include <cstdint>
+
 #include "platform/portable/format.h"
 
 namespace nxio::portable {
@@ -20,10 +22,26 @@ struct Digits {
     Digits(uint64_t magnitude, unsigned base, bool upper) {
         const NxChar* set = upper ? kUpperDigits : kLowerDigits;
         NxChar reversed[24];
-        do {
-            reversed[length++] = set[magnitude % base];
-            magnitude /= base;
-        } while (magnitude != 0);
+        // Most values fit 32 bits, where a 32-bit machine divides by a
+        // constant without a call; the 64-bit division is the general case.
+        if (magnitude <= UINT32_MAX && base == 10) {
+            uint32_t rest = static_cast<uint32_t>(magnitude);
+            do {
+                reversed[length++] = set[rest % 10];
+                rest /= 10;
+            } while (rest != 0);
+        } else if (base == 16 || base == 8) {
+            const unsigned shift = base == 16 ? 4 : 3;
+            do {
+                reversed[length++] = set[magnitude & (base - 1)];
+                magnitude >>= shift;
+            } while (magnitude != 0);
+        } else {
+            do {
+                reversed[length++] = set[magnitude % base];
+                magnitude /= base;
+            } while (magnitude != 0);
+        }
         for (int32_t i = 0; i < length; ++i) text[i] = reversed[length - 1 - i];
     }
 };

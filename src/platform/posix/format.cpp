@@ -48,8 +48,13 @@ struct StreamWriter {
             WriteBytes(bytes, used);  // the text before the character stays written
             return false;
         };
+        const bool copyAscii = posix::AsciiEncodesAsItself();
         for (int32_t i = 0; i < count; ++i) {
             NxChar unit = text[i];
+            if (copyAscii && unit < 0x80 && pendingHigh == 0) {
+                bytes[used++] = static_cast<unsigned char>(unit);
+                continue;
+            }
             long codePoint = unit;
             if (pendingHigh != 0) {
                 if (unit < 0xDC00 || unit > 0xDFFF) return refuse();
