@@ -135,6 +135,9 @@ void CloseStreamSource(StreamSource* source) {
     source->pushedBack = false;
     source->aheadCount = 0;
     if (count == 0) return;
+    // A single byte, the one read last, goes back with ungetc, which the C
+    // library does inside its buffer (a seek always asks the system too).
+    if (count == 1 && std::ungetc(back[0], source->stream) != EOF) return;
     // Seeking back works on any file; a stream that cannot seek gets the
     // bytes pushed back one by one, last first.
     if (std::fseek(source->stream, -static_cast<long>(count), SEEK_CUR) == 0) return;
