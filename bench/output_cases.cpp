@@ -116,8 +116,6 @@ void SprintfGrowthNxio(State& state) {
         if (!Expect(state, "io::sprintf (length of the target)", length, produced)) break;
     }
     state.counters["final_length"] = static_cast<double>(produced);
-    state.counters["ns_per_append"] = benchmark::Counter(
-        static_cast<double>(appends) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void SprintfGrowthLibc(State& state) {
@@ -131,8 +129,6 @@ void SprintfGrowthLibc(State& state) {
         }
         benchmark::DoNotOptimize(target.data());
     }
-    state.counters["ns_per_append"] = benchmark::Counter(
-        static_cast<double>(appends) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One append "x=%d\n" to a target that already holds `range(0)` characters
