@@ -84,7 +84,8 @@ void BinaryLibc(State& state, bool write) {
 // ---- what a host call costs by itself --------------------------------------------
 
 // io::fclose of a closed file does nothing but check its argument: what is left
-// is the host's own work per call (finding the function, copying the cells).
+// is the host's own work per call (copying the cells into their exact-size
+// array and back; the function was resolved once).
 void HostCallNxio(State& state) {
     uint64_t file = NewFile();
     ScriptCall close{u"io::fclose", {static_cast<int64_t>(file)}};

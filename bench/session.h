@@ -27,12 +27,19 @@ int64_t Size(int64_t full, int64_t quick);
 std::string ScratchPath(const std::string& name);
 
 // One script call in the integer flavour: the function's name and its cells,
-// both built once; each call goes through the host's CallInteger.
+// both built once. The function is resolved by name once (again only when the
+// number of cells changes), as an engine does when it compiles an expression;
+// each call then goes through the host with its call handle, pool and an
+// exact-size copy of the cells.
 struct ScriptCall {
     Text name;
     std::vector<int64_t> cells;
+    nxhost::Function function{};
 
-    int64_t operator()() { return nxhost::CallInteger(name, cells); }
+    int64_t operator()() {
+        if (function.cellCount() != cells.size()) function = nxhost::Function(NX_KIND_INTEGER_FUNCTION, name, cells.size());
+        return function.CallInteger(cells);
+    }
 };
 
 // A fresh string pool for the next benchmark; returns the address of `text`.

@@ -110,7 +110,6 @@ Text Pool::At(int32_t address) const {
 
 namespace {
 
-using Key = std::pair<std::string, int32_t>;
 using RegistryKey = std::pair<int32_t, Text>;
 using RegistryView = std::pair<int32_t, std::basic_string_view<NxChar>>;
 
@@ -126,6 +125,46 @@ struct RegistryOrder {
 
 struct CallFrame {
     Pool* pool;
+};
+
+// The key table: a handful of keys, looked up several times per call, so a
+// short array compared by length, type and bytes; no key is copied to look
+// it up, and replacing a value allocates nothing.
+class KeyTable {
+public:
+    void* Get(const char* key, size_t length, int32_t type) const {
+        const Entry* entry = Locate(key, length, type);
+        return entry == nullptr ? nullptr : entry->value;
+    }
+    void Put(const char* key, size_t length, int32_t type, void* value) {
+        if (Entry* entry = Locate(key, length, type)) {
+            entry->value = value;
+            return;
+        }
+        entries_.push_back(Entry{std::string(key, length), type, value});
+    }
+    void Remove(const char* key, size_t length, int32_t type) {
+        if (const Entry* entry = Locate(key, length, type)) entries_.erase(entries_.begin() + (entry - entries_.data()));
+    }
+    void Clear() { entries_.clear(); }
+
+private:
+    struct Entry {
+        std::string key;
+        int32_t type;
+        void* value;
+    };
+    const Entry* Locate(const char* key, size_t length, int32_t type) const {
+        for (const Entry& entry : entries_) {
+            if (entry.type == type && entry.key.size() == length && std::memcmp(entry.key.data(), key, length) == 0)
+                return &entry;
+        }
+        return nullptr;
+    }
+    Entry* Locate(const char* key, size_t length, int32_t type) {
+        return const_cast<Entry*>(static_cast<const KeyTable*>(this)->Locate(key, length, type));
+    }
+    std::vector<Entry> entries_;
 };
 
 struct TypeCallbacks {
@@ -145,7 +184,7 @@ struct Engine {
     NxDllEntry entry = nullptr;
     bool initialised = false;
 
-    std::map<Key, void*> keys;
+    KeyTable keys;
     std::map<RegistryKey, Registered, RegistryOrder> registry;
     std::set<RegistryKey> refused;
     std::vector<std::pair<int32_t, Text>> deletions;
@@ -346,13 +385,13 @@ int32_t NX_CDECL HostOutput(const NxChar* text) {
 void Publish(const DataLibraryOptions& options) {
     Engine& e = engine();
     auto put = [&](bool publish, const char* name, void* value) {
-        if (publish) e.keys[Key(name, NX_KEY_DATA_LIBRARY)] = value;
+        if (publish) e.keys.Put(name, std::strlen(name), NX_KEY_DATA_LIBRARY, value);
     };
     put(options.publishRegNxDataType, "RegNxDataType", reinterpret_cast<void*>(&RegNxDataTypeOperation));
     put(options.publishIsNxData, "IsNxData", reinterpret_cast<void*>(&IsNxDataOperation));
     put(options.publishNewNxDataArray, "NewNxDataArray", reinterpret_cast<void*>(&NewNxDataArrayOperation));
     put(options.publishDelNxDataArray, "DelNxDataArray", reinterpret_cast<void*>(&DelNxDataArrayOperation));
-    e.keys[Key("NxMessage", NX_KEY_MESSAGE)] = reinterpret_cast<void*>(&HostOutput);
+    e.keys.Put("NxMessage", 9, NX_KEY_MESSAGE, reinterpret_cast<void*>(&HostOutput));
 }
 
 struct BuiltInIdsInit {
@@ -435,7 +474,7 @@ NX_EXPORT int32_t NX_CDECL InsertKey(const char* key, int32_t length, int32_t ty
     Engine& e = engine();
     ++e.counts.insertKey;
     if (key == nullptr || length < 0) return 1;
-    e.keys[Key(std::string(key, static_cast<size_t>(length)), type)] = value;
+    e.keys.Put(key, static_cast<size_t>(length), type, value);
     return 0;
 }
 
@@ -443,8 +482,7 @@ NX_EXPORT void* NX_CDECL SearchKey(const char* key, int32_t length, int32_t type
     Engine& e = engine();
     ++e.counts.searchKey;
     if (key == nullptr || length < 0) return nullptr;
-    auto found = e.keys.find(Key(std::string(key, static_cast<size_t>(length)), type));
-    return found == e.keys.end() ? nullptr : found->second;
+    return e.keys.Get(key, static_cast<size_t>(length), type);
 }
 
 NX_EXPORT void* NX_CDECL ExMsgWithNuvexa(int32_t code, void* a, void*, void*) {
@@ -464,7 +502,7 @@ NX_EXPORT void* NX_CDECL ExMsgWithNuvexa(int32_t code, void* a, void*, void*) {
 void Reset(const DataLibraryOptions& options) {
     Engine& e = engine();
     data::DestroyAll();
-    e.keys.clear();
+    e.keys.Clear();
     e.registry.clear();
     e.refused.clear();
     e.deletions.clear();
@@ -577,12 +615,12 @@ const OperationCounts& Counts() { return engine().counts; }
 void ResetCounts() { engine().counts = OperationCounts{}; }
 
 void* KeyValue(const std::string& key, int32_t type) {
-    auto& keys = engine().keys;
-    auto found = keys.find(Key(key, type));
-    return found == keys.end() ? nullptr : found->second;
+    return engine().keys.Get(key.data(), key.size(), type);
 }
-void SetKeyValue(const std::string& key, int32_t type, void* value) { engine().keys[Key(key, type)] = value; }
-void RemoveKey(const std::string& key, int32_t type) { engine().keys.erase(Key(key, type)); }
+void SetKeyValue(const std::string& key, int32_t type, void* value) {
+    engine().keys.Put(key.data(), key.size(), type, value);
+}
+void RemoveKey(const std::string& key, int32_t type) { engine().keys.Remove(key.data(), key.size(), type); }
 
 void SetOutputMode(OutputMode mode) { engine().outputMode = mode; }
 const std::vector<Text>& OutputPieces() { return engine().outputPieces; }
@@ -607,17 +645,22 @@ void* CallHandle() { return &engine().frame; }
 
 namespace {
 
-// Calls an entry with its own exact copy of the cells, so that a read or write
-// past the last cell leaves the allocation.
+// Calls an entry with the cells copied into `copy`, an array of exactly
+// cells.size() elements, so that a read or write past the last cell leaves the
+// allocation; the cells are copied back after the call.
 template <typename CellType, typename Function>
-auto CallWithCells(Function function, std::vector<CellType>& cells) {
+auto CallWithCells(Function function, std::vector<CellType>& cells, CellType* copy) {
     size_t count = cells.size();
-    auto* copy = new CellType[count];
     std::copy(cells.begin(), cells.end(), copy);
     auto result = function(static_cast<int32_t>(count) - 1, copy, CallHandle());
     std::copy(copy, copy + count, cells.begin());
-    delete[] copy;
     return result;
+}
+
+template <typename CellType, typename Function>
+auto CallWithCells(Function function, std::vector<CellType>& cells) {
+    std::unique_ptr<CellType[]> copy(new CellType[cells.size()]);
+    return CallWithCells(function, cells, copy.get());
 }
 
 const Registered* Callable(int32_t kind, const Text& name, size_t cellCount, bool* refused) {
@@ -640,6 +683,30 @@ double CallReal(const Text& name, std::vector<double>& cells, bool* refused) {
     const Registered* entry = Callable(NX_KIND_REAL_FUNCTION, name, cells.size(), refused);
     if (entry == nullptr) return 0;
     return CallWithCells(reinterpret_cast<NxRealFunction>(entry->entry), cells);
+}
+
+Function::Function(int32_t kind, const Text& name, size_t cellCount) {
+    const Registered* entry = cellCount > 0 ? Callable(kind, name, cellCount, nullptr) : nullptr;
+    if (entry == nullptr) return;
+    kind_ = kind;
+    entry_ = entry->entry;
+    count_ = cellCount;
+    if (kind == NX_KIND_INTEGER_FUNCTION) integerCells_.reset(new int64_t[cellCount]);
+    else realCells_.reset(new double[cellCount]);
+}
+
+int64_t Function::CallInteger(std::vector<int64_t>& cells, bool* refused) {
+    bool ok = kind_ == NX_KIND_INTEGER_FUNCTION && cells.size() == count_;
+    if (refused != nullptr) *refused = !ok;
+    if (!ok) return 0;
+    return CallWithCells(reinterpret_cast<NxIntegerFunction>(entry_), cells, integerCells_.get());
+}
+
+double Function::CallReal(std::vector<double>& cells, bool* refused) {
+    bool ok = kind_ == NX_KIND_REAL_FUNCTION && cells.size() == count_;
+    if (refused != nullptr) *refused = !ok;
+    if (!ok) return 0;
+    return CallWithCells(reinterpret_cast<NxRealFunction>(entry_), cells, realCells_.get());
 }
 
 // ---- the data-object library's C++ side ------------------------------------------------------
