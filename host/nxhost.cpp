@@ -651,9 +651,9 @@ namespace {
 template <typename CellType, typename Function>
 auto CallWithCells(Function function, std::vector<CellType>& cells, CellType* copy) {
     size_t count = cells.size();
-    std::copy(cells.begin(), cells.end(), copy);
+    for (size_t i = 0; i < count; ++i) copy[i] = cells[i];  // a few cells: no memmove call
     auto result = function(static_cast<int32_t>(count) - 1, copy, CallHandle());
-    std::copy(copy, copy + count, cells.begin());
+    for (size_t i = 0; i < count; ++i) cells[i] = copy[i];
     return result;
 }
 
