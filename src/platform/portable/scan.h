@@ -35,10 +35,14 @@ ScanReader TextReader(TextSource* source);
 // A stream as the Windows run time reads wide text from it: in binary mode
 // raw UTF-16LE units, in text mode characters decoded from the current
 // locale's multibyte encoding (a byte that does not decode stands for the
-// unit of its own value, as in the "C" locale of that run time).
+// unit of its own value, as in the "C" locale of that run time). When the
+// caller knows that the encoding keeps ASCII as itself, an ASCII byte met in
+// the initial shift state is taken as its unit without decoding it.
 struct StreamSource {
     FILE* stream;
     bool binaryMode;
+    bool asciiAsItself;
+    bool asciiShortcut;       // asciiAsItself, and `state` is the initial state
     std::mbstate_t state;
     unsigned char ahead[32];  // bytes taken from the stream and not yet decoded
     int aheadCount;
@@ -48,14 +52,16 @@ struct StreamSource {
     bool pushedBack;          // `lastUnit` was given back and comes again
     int32_t lowSurrogate;     // the second unit of a decoded character, or -1
 };
-void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode);
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
 ScanReader StreamReader(StreamSource* source);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
 void CloseStreamSource(StreamSource* source);
 
 // The current locale's decimal point as one unit ("." when it has none).
-NxChar LocaleDecimalPoint();
+// With asciiAsItself (the encoding keeps ASCII as itself) a decimal point of
+// one ASCII byte is taken without decoding it.
+NxChar LocaleDecimalPoint(bool asciiAsItself);
 
 // Scans `format` against the reader, storing through targets[0] ..
 // targets[targetCount - 1] in order (a conversion with no target left ends

@@ -2,20 +2,22 @@
 // text, in the current locale's decimal point.
 #include "platform/platform.h"
 #include "platform/portable/scan.h"
+#include "platform/posix/encoding.h"
 
 namespace nxio::platform {
 
 int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount) {
     portable::TextSource text{source, 0};
     return portable::ScanUnits(portable::TextReader(&text), format, targets, targetCount,
-                               portable::LocaleDecimalPoint());
+                               portable::LocaleDecimalPoint(posix::AsciiEncodesAsItself()));
 }
 
 int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount) {
+    const bool asciiAsItself = posix::AsciiEncodesAsItself();
     portable::StreamSource source;
-    portable::OpenStreamSource(&source, stream, binaryMode);
+    portable::OpenStreamSource(&source, stream, binaryMode, asciiAsItself);
     int result = portable::ScanUnits(portable::StreamReader(&source), format, targets, targetCount,
-                                     portable::LocaleDecimalPoint());
+                                     portable::LocaleDecimalPoint(asciiAsItself));
     portable::CloseStreamSource(&source);
     return result;
 }
