@@ -362,7 +362,10 @@ void NX_CDECL DelNxDataArrayOperation(void* header, void* data) { FreeArray(head
 int32_t NX_CDECL HostOutput(const NxChar* text) {
     Engine& e = engine();
     if (e.outputMode == OutputMode::kCount) {  // only counts: no copy of the piece
-        for (const NxChar* p = text; p != nullptr && *p != 0; ++p) ++e.outputCount;
+        if (text == nullptr) return 0;
+        const NxChar* end = text;
+        while (*end != 0) ++end;
+        e.outputCount += end - text;
         return 0;
     }
     Text piece = CopyName(text);

@@ -44,7 +44,13 @@ void FormatSink::Put(const NxChar* text, int32_t count) {
 }
 
 void FormatSink::Repeat(NxChar c, int32_t count) {
-    for (int32_t i = 0; i < count && !failed_; ++i) Put(c);
+    NxChar run[16];
+    for (NxChar& unit : run) unit = c;
+    while (count > 0 && !failed_) {
+        int32_t step = count < 16 ? count : 16;
+        Put(run, step);
+        count -= step;
+    }
 }
 
 bool FormatSink::Finish() {
