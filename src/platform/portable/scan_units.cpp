@@ -183,7 +183,14 @@ Outcome ScanInteger(ScanInput& input, const ScanDirective& d, void* target) {
 }
 
 bool IsConversionLetter(NxChar letter) {
-    return letter != 0 && letter < 0x80 && std::strchr("diouxXpeEfgGcCsS[n", static_cast<char>(letter)) != nullptr;
+    switch (letter) {
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p':
+        case 'e': case 'E': case 'f': case 'g': case 'G':
+        case 'c': case 'C': case 's': case 'S': case '[': case 'n':
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
