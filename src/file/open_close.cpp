@@ -1,6 +1,7 @@
 // io::fopen and io::fclose.
 #include "binding/functions.h"
 #include "file/file_object.h"
+#include "file/pool_text.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -8,12 +9,14 @@ namespace nxio {
 namespace {
 
 // The 18 accepted modes: "r", "w" or "a", then nothing, or one of "+", "t",
-// "b", or "t" or "b" followed by "+".
-bool IsAcceptedMode(const NxChar* mode) {
+// "b", or "t" or "b" followed by "+". `mode` holds `length` characters and a
+// NUL, so every character looked at here lies within the mode.
+bool IsAcceptedMode(const NxChar* mode, int32_t length) {
+    if (length < 1 || length > 3) return false;
     if (mode[0] != u'r' && mode[0] != u'w' && mode[0] != u'a') return false;
-    if (mode[1] == 0) return true;
-    if (mode[2] == 0) return mode[1] == u'+' || mode[1] == u't' || mode[1] == u'b';
-    return mode[3] == 0 && (mode[1] == u't' || mode[1] == u'b') && mode[2] == u'+';
+    if (length == 1) return true;
+    if (length == 2) return mode[1] == u'+' || mode[1] == u't' || mode[1] == u'b';
+    return (mode[1] == u't' || mode[1] == u'b') && mode[2] == u'+';
 }
 
 void ReportFopen(int32_t code, void* callHandle) { ReportError(kInteger, names::fopenInteger, code, callHandle); }
@@ -28,10 +31,16 @@ int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     int32_t name = ReadInt32(&cells[1], kInteger);
     int32_t mode = ReadInt32(&cells[2], kInteger);
     if (!pool.Contains(name) || !pool.Contains(mode)) return ReportFopen(3, callHandle), 0;
-    // The mode is at most four characters long; reading it stops at the first
-    // character that decides, so nothing past the mode's NUL is looked at.
+    // A mode with no NUL before the pool's end is none of the 18 modes.
+    bool modeTerminated = false;
+    int32_t modeLength = PoolTextLength(pool, mode, &modeTerminated);
     const NxChar* modeText = pool.text + mode;
-    if (!IsAcceptedMode(modeText)) return ReportFopen(4, callHandle), 0;
+    if (!modeTerminated || !IsAcceptedMode(modeText, modeLength)) return ReportFopen(4, callHandle), 0;
+    // A name that runs to the pool's end without a NUL cannot be read whole:
+    // it fails the open as a name that names no file does.
+    bool nameTerminated = false;
+    PoolTextLength(pool, name, &nameTerminated);
+    if (!nameTerminated) return 0;
     file->stream = platform::OpenFile(pool.text + name, modeText);
     if (file->stream == nullptr) return 0;  // a failed open is no run-time error
     file->binaryMode = modeText[1] == u'b';  // "rb", "rb+" and the like
@@ -53,7 +62,8 @@ int64_t CloseFile(const Cell* cell) {
     FileObject* file = FileArgument(cell);
     if (file == nullptr || file->stream == nullptr) return -1;
     int result = std::fclose(file->stream);
-    file->stream = nullptr;
+    file->stream = nullptr;  // closed whatever fclose reported
+    file->binaryMode = false;
     return result == 0 ? 0 : -1;
 }
 

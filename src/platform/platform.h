@@ -77,6 +77,7 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
 
 // _wfopen(name, mode). Off Windows the name is converted to UTF-8 (a name that
 // is not valid UTF-16 fails the open) and the "t" letter of the mode dropped.
+// A directory fails the open, as it does with _wfopen.
 FILE* OpenFile(const NxChar* name, const NxChar* mode);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,

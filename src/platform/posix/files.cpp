@@ -1,4 +1,6 @@
 // Stand-ins for _wfopen and the wide setlocale.
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -19,7 +21,16 @@ FILE* OpenFile(const NxChar* name, const NxChar* mode) {
         narrowMode[length++] = static_cast<char>(*m);
     }
     narrowMode[length] = 0;
-    return std::fopen(narrowName.c_str(), narrowMode);
+    FILE* stream = std::fopen(narrowName.c_str(), narrowMode);
+    if (stream == nullptr) return nullptr;
+    // A POSIX fopen opens a directory for reading; _wfopen refuses it, and a
+    // script would only meet read errors on such a stream.
+    struct stat status;
+    if (::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
 }
 
 const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLimit) {

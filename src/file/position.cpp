@@ -1,0 +1,100 @@
+// io::fseek, io::ftell, io::feof, io::fflush and io::rewind: each hands the
+// stream of an io::file to the stream function of the same name and returns
+// that function's result, a 32-bit value of the stream library widened with
+// its sign. A failure of the stream function itself is no error of the module.
+#include <cstdio>
+
+#include "binding/functions.h"
+#include "file/file_object.h"
+
+namespace nxio {
+
+namespace {
+
+// The script origins 0, 1, 2 (io::SEEK_SET, io::SEEK_CUR, io::SEEK_END).
+constexpr int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+
+int64_t FseekBody(const Cell* cells, void* callHandle) {
+    // Offset and origin are the low 32 bits of their cells.
+    const int32_t offset = ReadInt32(&cells[1], kInteger);
+    const int32_t origin = ReadInt32(&cells[2], kInteger);
+    auto fail = [callHandle](int32_t code) {
+        ReportError(kInteger, names::fseekInteger, code, callHandle);
+        return int64_t{0};
+    };
+    if (origin < 0 || origin > 2) return fail(1);  // tested before the file argument
+    FileObject* file = FileArgument(&cells[0]);
+    if (file == nullptr) return fail(3);
+    if (file->stream == nullptr) return fail(2);
+    return std::fseek(file->stream, offset, kOrigins[origin]);
+}
+
+// The four one-argument functions share their checks: code 2 for a cell that
+// is no io::file, code 1 for a closed one.
+using StreamOperation = int64_t (*)(FILE* stream);
+
+int64_t StreamStatus(const Cell* cell, NxChar* name, void* callHandle, StreamOperation operation) {
+    FileObject* file = FileArgument(cell);
+    const int32_t code = file == nullptr ? 2 : file->stream == nullptr ? 1 : 0;
+    if (code != 0) {
+        ReportError(kInteger, name, code, callHandle);
+        return 0;
+    }
+    return operation(file->stream);
+}
+
+// A long is 32 bits here: beyond 2^31 - 1 ftell reports -1, as the library does.
+int64_t Tell(FILE* stream) { return std::ftell(stream); }
+int64_t AtEnd(FILE* stream) { return std::feof(stream); }
+int64_t Flush(FILE* stream) { return std::fflush(stream); }
+int64_t Rewind(FILE* stream) {
+    std::rewind(stream);  // also clears the end-of-file and error indicators
+    return 0;
+}
+
+// The real flavour of the one-argument functions hands its cell to the integer
+// body unchanged: the file handle is a bit pattern in either flavour.
+const Cell* RawCells(const double* cells) { return reinterpret_cast<const Cell*>(cells); }
+
+}  // namespace
+
+int64_t NX_CDECL FseekInteger(int32_t, int64_t* cells, void* callHandle) { return FseekBody(cells, callHandle); }
+
+double NX_CDECL FseekReal(int32_t, double* cells, void* callHandle) {
+    // The handle bit for bit; offset and origin truncated toward zero.
+    Cell converted[3];
+    converted[0] = static_cast<Cell>(CellBits(RawCells(cells)));
+    converted[1] = TruncateToInt64(cells[1]);
+    converted[2] = TruncateToInt64(cells[2]);
+    return static_cast<double>(FseekBody(converted, callHandle));
+}
+
+int64_t NX_CDECL FtellInteger(int32_t, int64_t* cells, void* callHandle) {
+    return StreamStatus(cells, names::ftellInteger, callHandle, &Tell);
+}
+double NX_CDECL FtellReal(int32_t, double* cells, void* callHandle) {
+    return static_cast<double>(StreamStatus(RawCells(cells), names::ftellInteger, callHandle, &Tell));
+}
+
+int64_t NX_CDECL FeofInteger(int32_t, int64_t* cells, void* callHandle) {
+    return StreamStatus(cells, names::feofInteger, callHandle, &AtEnd);
+}
+double NX_CDECL FeofReal(int32_t, double* cells, void* callHandle) {
+    return static_cast<double>(StreamStatus(RawCells(cells), names::feofInteger, callHandle, &AtEnd));
+}
+
+int64_t NX_CDECL FflushInteger(int32_t, int64_t* cells, void* callHandle) {
+    return StreamStatus(cells, names::fflushInteger, callHandle, &Flush);
+}
+double NX_CDECL FflushReal(int32_t, double* cells, void* callHandle) {
+    return static_cast<double>(StreamStatus(RawCells(cells), names::fflushInteger, callHandle, &Flush));
+}
+
+int64_t NX_CDECL RewindInteger(int32_t, int64_t* cells, void* callHandle) {
+    return StreamStatus(cells, names::rewindInteger, callHandle, &Rewind);
+}
+double NX_CDECL RewindReal(int32_t, double* cells, void* callHandle) {
+    return static_cast<double>(StreamStatus(RawCells(cells), names::rewindInteger, callHandle, &Rewind));
+}
+
+}  // namespace nxio

@@ -1,0 +1,186 @@
+// io::setlocale: the buffer rules of the two flavours, the range tests, the
+// silent 0 for a rejected request and the locale it leaves in force.
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "module_fixture.h"
+
+namespace nxtest {
+namespace {
+
+class LocaleTest : public ModuleTest {
+protected:
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");  // the other tests expect the "C" locale
+        ModuleTest::TearDown();
+    }
+    // A buffer of `size` characters, all '#', followed by a NUL.
+    static int64_t Buffer(int32_t size) { return Str(Text(static_cast<size_t>(size), u'#')); }
+    static Text Contents(int64_t buffer, int32_t size) {
+        const NxChar* start = nxhost::CallPool().data() + buffer;
+        return Text(start, start + size);
+    }
+};
+
+TEST_F(LocaleTest, SelectsCAndPosix) {
+    for (const Text& name : {Text(u"C"), Text(u"POSIX")}) {
+        int64_t buffer = Buffer(8);
+        EXPECT_EQ(buffer, Call(u"io::setlocale", {0, Str(name), buffer, 8}));
+        EXPECT_EQ(Text(u"C"), PoolText(buffer));
+        buffer = Buffer(8);
+        EXPECT_EQ(static_cast<double>(buffer), CallR(u"io::setlocale", {4.0, StrR(name), static_cast<double>(buffer), 8.0}));
+        EXPECT_EQ(Text(u"C"), PoolText(buffer));
+    }
+    ExpectNoError();
+}
+
+TEST_F(LocaleTest, BufferRulesOfTheTwoFlavours) {
+    // "C.UTF-8" is 7 characters; the cases are those of a name of length L
+    // with m = L + 1, L, L - 2, 1 and 0.
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    std::setlocale(LC_ALL, "C");
+    struct Case {
+        int32_t m;
+        int64_t integerResult;
+        Text integerBuffer;  // the first 9 positions afterwards
+        bool realWhole;
+        Text realBuffer;
+    } cases[] = {
+        {8, 0, Text(u"C.UTF-8\0#", 9), true, Text(u"C.UTF-8\0#", 9)},
+        {7, -1, Text(u"C.UTF-\0##", 9), true, Text(u"C.UTF-8\0#", 9)},
+        {5, -1, Text(u"C.UT\0####", 9), false, Text(u"C.UTF####", 9)},
+        {1, -1, Text(u"\0########", 9), false, Text(u"C########", 9)},
+        {0, -1, Text(u"\0########", 9), false, Text(u"#########", 9)},
+    };
+    for (const Case& c : cases) {
+        int64_t buffer = Buffer(9);
+        int64_t expected = c.integerResult == 0 ? buffer : -1;
+        EXPECT_EQ(expected, Call(u"io::setlocale", {0, Str(u"C.UTF-8"), buffer, c.m})) << c.m;
+        EXPECT_EQ(c.integerBuffer, Contents(buffer, 9)) << c.m;
+        buffer = Buffer(9);
+        double real = CallR(u"io::setlocale", {0.0, StrR(u"C.UTF-8"), static_cast<double>(buffer), static_cast<double>(c.m)});
+        EXPECT_EQ(c.realWhole ? static_cast<double>(buffer) : -1.0, real) << c.m;
+        EXPECT_EQ(c.realBuffer, Contents(buffer, 9)) << c.m;
+    }
+    EXPECT_STREQ("C.UTF-8", std::setlocale(LC_ALL, nullptr));
+    ExpectNoError();
+}
+
+TEST_F(LocaleTest, ShortNamesAndEmptyRooms) {
+    // "C" with m = 1: the integer flavour has room for the NUL only.
+    int64_t buffer = Buffer(3);
+    EXPECT_EQ(-1, Call(u"io::setlocale", {0, Str(u"C"), buffer, 1}));
+    EXPECT_EQ(Text(u"\0##", 3), Contents(buffer, 3));
+    buffer = Buffer(3);
+    EXPECT_EQ(static_cast<double>(buffer), CallR(u"io::setlocale", {0.0, StrR(u"C"), static_cast<double>(buffer), 1.0}));
+    EXPECT_EQ(Text(u"C\0#", 3), Contents(buffer, 3));
+    ExpectNoError();
+}
+
+TEST_F(LocaleTest, RejectedRequestsReturnZeroSilently) {
+    struct Case {
+        int64_t category;
+        Text name;
+    } cases[] = {{6, u"C"}, {-1, u"C"}, {100, u"C"}, {0, u"no_such_locale"}, {2, u"C\u00E9"}};
+    for (const Case& c : cases) {
+        const int64_t buffer = Buffer(4);
+        EXPECT_EQ(0, Call(u"io::setlocale", {c.category, Str(c.name), buffer, 4})) << c.category;
+        EXPECT_EQ(Text(u"####"), PoolText(buffer)) << "the buffer is untouched";
+        EXPECT_EQ(0.0, CallR(u"io::setlocale", {static_cast<double>(c.category), StrR(c.name), static_cast<double>(buffer), 4.0}));
+        EXPECT_EQ(Text(u"####"), PoolText(buffer));
+    }
+    ExpectNoError();
+}
+
+TEST_F(LocaleTest, RangeTests) {
+    nxhost::Pool& pool = nxhost::CallPool();
+    pool.Add(u"pad");
+    const int64_t name = Str(u"C");
+    pool.SetMin(static_cast<int32_t>(name));
+    const int64_t buffer = Buffer(6);
+    const int64_t min = pool.min(), max = pool.max();
+    struct Case {
+        int64_t name, buffer, m;
+        bool accepted;
+    } cases[] = {
+        {name, buffer, max - buffer, true},  // b + m = max
+        {name, buffer, max - buffer + 1, false},
+        {min - 1, buffer, min, false},
+        {max + 1, buffer, min, false},
+        {name, min - 1, min, false},
+        {name, max + 1, min, false},
+        {name, buffer, min - 1, false},  // m is compared with min, not 0
+        {name, buffer, INT32_MAX, false},  // b + m would overflow 32 bits
+    };
+    ASSERT_GE(max - buffer, min) << "the pool layout must allow an accepted case";
+    for (const Case& c : cases) {
+        nxhost::ClearError();
+        int64_t result = Call(u"io::setlocale", {0, c.name, c.buffer, c.m});
+        if (c.accepted) {
+            EXPECT_EQ(c.buffer, result);
+            ExpectNoError();
+        } else {
+            EXPECT_EQ(0, result);
+            ExpectError(NX_FLAVOUR_INTEGER, u"io::setlocale", 1);
+        }
+        nxhost::ClearError();
+        double real = CallR(u"io::setlocale", {0.0, static_cast<double>(c.name), static_cast<double>(c.buffer),
+                                               static_cast<double>(c.m)});
+        if (c.accepted) {
+            EXPECT_EQ(static_cast<double>(c.buffer), real);
+            ExpectNoError();
+        } else {
+            EXPECT_EQ(0.0, real);
+            ExpectError(NX_FLAVOUR_REAL, u"io::setlocale", 1);
+        }
+    }
+}
+
+TEST_F(LocaleTest, NegativeRoomIsRefusedEvenBelowANegativeMin) {
+    const int64_t name = Str(u"C");
+    const int64_t buffer = Buffer(4);
+    nxhost::CallPool().SetMin(-5);
+    EXPECT_EQ(0, Call(u"io::setlocale", {0, name, buffer, -1}));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::setlocale", 1);
+    EXPECT_EQ(Text(u"####"), PoolText(buffer));
+}
+
+TEST_F(LocaleTest, ArgumentReadings) {
+    // Integer flavour: the low halves, and the third cell returned whole.
+    Str(u"0123456789");  // addresses 0 to 10
+    const int64_t name = Str(u"C");
+    const int64_t buffer = Buffer(4);
+    const int64_t wide = buffer + (1LL << 32);
+    EXPECT_EQ(wide, Call(u"io::setlocale", {(1LL << 32) + 4, name + (1LL << 32), wide, 4}));
+    EXPECT_EQ(Text(u"C"), PoolText(buffer));
+    // Real flavour: truncation, and the third argument returned as passed;
+    // category 2.9 selects LC_CTYPE alone.
+    const double passed = static_cast<double>(buffer) + 0.7;
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(passed, CallR(u"io::setlocale", {2.9, StrR(u"C.UTF-8") + 0.9, passed, 7.9}));
+    EXPECT_STREQ("C.UTF-8", std::setlocale(LC_CTYPE, nullptr));
+    EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
+    ExpectNoError();
+}
+
+TEST_F(LocaleTest, EmptyNameSelectsTheEnvironmentsLocale) {
+    const int64_t buffer = Buffer(200);
+    ASSERT_EQ(buffer, Call(u"io::setlocale", {0, Str(u""), buffer, 200}));
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), nxhost::ToUtf8(PoolText(buffer)));
+    ExpectNoError();
+}
+
+TEST_F(LocaleTest, NameIsNotReadPastThePoolEnd) {
+    const int64_t buffer = Buffer(4);
+    nxhost::Pool& pool = nxhost::CallPool();
+    const int64_t last = pool.Reserve(1);
+    pool.data()[last] = u'C';  // "C" with no NUL before the pool's end
+    EXPECT_EQ(0, Call(u"io::setlocale", {0, last, buffer, 1}));
+    EXPECT_EQ(Text(u"####"), PoolText(buffer));
+    ExpectNoError();
+}
+
+}  // namespace
+}  // namespace nxtest
