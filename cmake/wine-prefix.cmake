@@ -6,7 +6,7 @@ get_filename_component(wine_dir ${WINE} DIRECTORY)
 find_program(WINESERVER NAMES wineserver wineserver-stable HINTS ${wine_dir} /usr/lib/wine PATHS /usr/lib/wine)
 set(ENV{WINEPREFIX} ${WINEPREFIX})
 set(ENV{WINEDEBUG} -all)
-set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
+set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml,winedbg.exe=d")
 execute_process(COMMAND ${WINE} wineboot --init
   OUTPUT_FILE ${WINEPREFIX}.log ERROR_FILE ${WINEPREFIX}.log RESULT_VARIABLE result)
 if(WINESERVER)

@@ -6,9 +6,10 @@ find_program(NXIO_WINE wine REQUIRED)
 find_program(NXIO_ENV env REQUIRED)
 set(NXIO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 
-# No debug channels, and no offer to install Mono or Gecko (nothing here needs
-# them, and the offer would wait for an answer).
-set(NXIO_WINE_ENVIRONMENT WINEPREFIX=${NXIO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# No debug channels, no offer to install Mono or Gecko (nothing here needs
+# them, and the offer would wait for an answer), and no debugger: a program
+# that crashes ends at once and its test fails.
+set(NXIO_WINE_ENVIRONMENT WINEPREFIX=${NXIO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe=d)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${NXIO_ENV} ${NXIO_WINE_ENVIRONMENT} ${NXIO_WINE})
 
 add_custom_command(
