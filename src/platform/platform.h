@@ -63,8 +63,9 @@ int FormatNumber(char* buffer, size_t size, const char* spec, double value);
 // swscanf(source, format, targets[0], targets[1], ...) with the Windows wide
 // conventions ("s" and "[" store wide text, "C" stores one single-byte
 // character, integer letters store 32 bits unless "h" or "I64", floating
-// letters store a float unless "l" or "L"). Returns the number of assignments
-// made, or -1 when the input ended before the first conversion.
+// letters store a float unless "l", "L" or "h"). Returns the number of
+// assignments made, or -1 when the input was empty at the start (or a number
+// broke off before the first assignment), as the Windows scanner does.
 int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount);
 
 // fwscanf(stream, format, targets...) with the same conventions; the stream's

@@ -1,0 +1,89 @@
+#include "format/conversion.h"
+
+namespace nxio {
+
+namespace {
+
+bool IsDigit(NxChar c) { return c >= u'0' && c <= u'9'; }
+
+bool IsFlag(NxChar c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#'; }
+
+}  // namespace
+
+NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
+    if (IsFlag(*p)) ++p;  // a second flag stands where the letter is expected
+    if (IsDigit(*p) || *p == u'.') {
+        if (digits == SpecDigits::kAtMostTwo) {
+            if (*p == u'0') ++p;  // the zero-padding flag
+            for (int i = 0; i < 2 && IsDigit(*p); ++i) ++p;
+            if (*p == u'.') {
+                ++p;
+                for (int i = 0; i < 2 && IsDigit(*p); ++i) ++p;
+            }
+        } else {
+            while (IsDigit(*p)) ++p;
+            if (*p == u'.') {
+                ++p;
+                while (IsDigit(*p)) ++p;
+            }
+        }
+    }
+    if (*p == u'l' || *p == u'h') ++p;
+    if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') p += 3;
+    return p;
+}
+
+bool IsFloatLetter(NxChar letter) {
+    return letter == u'e' || letter == u'E' || letter == u'f' || letter == u'g' || letter == u'G';
+}
+
+bool IsIntegerLetter(NxChar letter) {
+    return letter == u'd' || letter == u'i' || letter == u'o' || letter == u'u' || letter == u'x' ||
+           letter == u'X';
+}
+
+platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour) {
+    return {static_cast<uint64_t>(ReadInt64(cell, flavour)), nullptr};
+}
+
+platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour) {
+    uint32_t bits = flavour == kReal ? static_cast<uint32_t>(ReadInt32(cell, flavour)) : LowHalf(cell);
+    return {bits & 0xFFFFu, nullptr};
+}
+
+platform::FormatValue PointerValue(const Cell* cell) { return {LowHalf(cell), nullptr}; }
+
+platform::FormatValue TextValue(const NxChar* text) { return {0, text}; }
+
+const NxChar* StringObjectText(const Cell* cell) {
+    NxArrayRecord* object = StringObject(cell);
+    if (object == nullptr || object->header == nullptr || object->data == nullptr) return nullptr;
+    const auto* text = static_cast<const NxChar*>(object->data);
+    int32_t capacity = object->header[1];
+    for (int32_t i = 0; i < capacity; ++i) {
+        if (text[i] == 0) return text;
+    }
+    return nullptr;
+}
+
+int64_t TextLength(const NxChar* text) {
+    int64_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide) {
+    if (length >= kPieceCapacity) return -1;
+    char narrowSpec[kPieceCapacity];
+    for (int32_t i = 0; i < length; ++i) narrowSpec[i] = static_cast<char>(spec[i] & 0xFF);
+    narrowSpec[length] = 0;
+    char number[kPieceCapacity];
+    int result = platform::FormatNumber(number, sizeof number, narrowSpec, value);
+    if (result < 0 || result >= kPieceCapacity) return -1;
+    // One character per byte. A byte of 0x80 or more can only come from a
+    // locale's decimal separator; it keeps its value.
+    for (int i = 0; i <= result; ++i) wide[i] = static_cast<NxChar>(static_cast<unsigned char>(number[i]));
+    return result;
+}
+
+}  // namespace nxio

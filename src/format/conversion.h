@@ -1,0 +1,69 @@
+// What the two formatting engines share: the grammar of a conversion spec, the
+// readings of a value cell per letter and flavour, the narrow floating-point
+// path, temporary terminators in the pool and the texts of string objects.
+#pragma once
+
+#include <cstdint>
+
+#include "binding/call.h"
+#include "platform/platform.h"
+
+namespace nxio {
+
+// Size of the piece buffer and of the narrow buffers, in characters or bytes.
+constexpr int32_t kPieceCapacity = 100;
+
+// The engine entry points (cell 0 of FormatToMessage is the format string;
+// cell 0 of FormatToFile the file, cell 1 the format string).
+int64_t FormatToMessage(Cell* cells, int32_t count, void* callHandle);
+int64_t FormatToFile(Cell* cells, int32_t count, void* callHandle);
+
+// Puts `value` at `at` for the length of call() and the old character back
+// right after it, before the caller looks at the result, so the pool text is
+// the same on every path.
+template <typename Call>
+auto WithCharacter(NxChar* at, NxChar value, Call&& call) {
+    NxChar saved = *at;
+    *at = value;
+    auto result = call();
+    *at = saved;
+    return result;
+}
+
+// How many width and precision digits the grammar admits: the message engine
+// at most two of each (its piece buffer is small), the file engine any number.
+enum class SpecDigits { kAtMostTwo, kAny };
+
+// Walks a spec from the character after its "%": one flag out of "-", "+",
+// " ", "#"; then width and precision; one of "l", "h"; then "I64". Returns
+// the character in the place of the conversion letter, whatever it is.
+NxChar* FindConversionLetter(NxChar* afterPercent, SpecDigits digits);
+
+bool IsFloatLetter(NxChar letter);
+bool IsIntegerLetter(NxChar letter);
+
+// The readings of a value cell (integer flavour / real flavour):
+// "d i o u x X": the 64-bit integer / the 64-bit reading of the double;
+// "C": the low 16 bits of the integer / of the 32-bit reading;
+// "p": the low 32 bits of the 8 bytes in both;
+// "e E f g G": the 8 bytes as a double in both.
+platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour);
+platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour);
+platform::FormatValue PointerValue(const Cell* cell);
+platform::FormatValue TextValue(const NxChar* text);
+
+// The text of a "wchar_s" string object, or null when the cell holds another
+// object or the array has no NUL within its capacity (reading it would leave
+// the array).
+const NxChar* StringObjectText(const Cell* cell);
+
+int64_t TextLength(const NxChar* text);
+
+// The floating-point piece of `spec` (from "%" through its letter, `length`
+// characters): the spec narrowed byte by byte, formatted by the platform's
+// bounded formatter, and widened into `wide` (kPieceCapacity characters).
+// Returns the number of characters, or -1 when the spec is too long, the
+// formatter fails or the text does not fit.
+int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide);
+
+}  // namespace nxio

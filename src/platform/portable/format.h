@@ -1,0 +1,107 @@
+// The module's own formatter over 16-bit text, used where the platform has no
+// wide formatter with the Windows conventions. It formats one conversion spec
+// ("%" through its letter) with one value, in four steps that are each a pure
+// function of their inputs: ParseFormatSpec reads the spec text into a
+// FormatSpec, ConvertSpec turns spec and value into characters and hands them
+// to a FormatSink, which either fills a bounded buffer or passes chunks on to
+// a flush function (a stream).
+//
+// Two rule sets are kept, because the two Windows formatters that the engines
+// were written against differ in many details:
+//   kMessage  the message formatter wsprintfW: flags "-", "#", "0" only and in
+//             that order, "h" ignored for integers, "0x" prefixes kept outside
+//             the width, "p" always 8 digits, unknown letters printed as text;
+//   kStream   the run time's fwprintf: all five flags in any order, "h" makes
+//             integers 16 bits, "+" and " " signs, "o", precision 0 prints no
+//             digit for 0, zero padding also for strings and characters.
+// Common to both: "s" takes a wide string ("hs" a single-byte one), "C" a
+// single-byte character ("lC" a wide one), integer letters 32 bits unless "I64".
+#pragma once
+
+#include <cstdint>
+
+#include "nxio/abi.h"
+#include "platform/platform.h"
+
+namespace nxio::portable {
+
+using platform::FormatValue;
+
+enum class FormatRules : uint8_t { kMessage, kStream };
+
+enum FormatFlag : uint8_t {
+    kLeftAlign = 1,   // "-"
+    kPlusSign = 2,    // "+"
+    kSpaceSign = 4,   // " "
+    kAlternate = 8,   // "#"
+    kZeroPad = 16,    // "0"
+};
+
+// One parsed conversion spec.
+struct FormatSpec {
+    uint8_t flags = 0;
+    int32_t width = 0;        // 0 when none was given
+    int32_t precision = -1;   // -1 when none was given; "." alone gives 0
+    bool shortSize = false;   // "h"
+    bool longSize = false;    // "l"
+    bool size64 = false;      // "I64"
+    NxChar letter = 0;        // the conversion letter; 0 when it is not one the rules know
+    // For an unknown letter: the text from that character to the end of the
+    // spec, which the formatter prints as it stands.
+    const NxChar* literal = nullptr;
+};
+
+// Parses a NUL-terminated spec that starts with "%". Reading stops at the
+// conversion letter (or at the first character that cannot be one), so nothing
+// past the spec's NUL is looked at.
+FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec);
+
+// Receives the characters of a conversion. With a flush function the
+// characters are collected in `buffer` and handed on whenever it is full and
+// at Finish; without one the buffer is the destination and must keep room for
+// the NUL, so a piece longer than capacity - 1 characters fails. A failure is
+// sticky: later characters are dropped.
+class FormatSink {
+public:
+    using Flush = bool (*)(void* context, const NxChar* text, int32_t count);
+
+    FormatSink(NxChar* buffer, int32_t capacity, Flush flush = nullptr, void* context = nullptr)
+        : buffer_(buffer), capacity_(capacity), flush_(flush), context_(context) {}
+
+    void Put(NxChar c);
+    void Put(const NxChar* text, int32_t count);
+    void Repeat(NxChar c, int32_t count);
+    // Ends the piece: NUL-terminates the buffer or flushes what is left.
+    // Returns false when anything failed or the count left the 32-bit range.
+    bool Finish();
+
+    bool failed() const { return failed_; }
+    // Characters received so far (16-bit units).
+    int64_t count() const { return count_; }
+
+private:
+    bool Drain();
+
+    NxChar* buffer_;
+    int32_t capacity_;
+    Flush flush_;
+    void* context_;
+    int32_t used_ = 0;
+    int64_t count_ = 0;
+    bool failed_ = false;
+};
+
+// Writes the characters of one conversion into the sink.
+void ConvertSpec(FormatRules rules, const FormatSpec& spec, const FormatValue& value, FormatSink& sink);
+
+// Formats one conversion into `buffer` of `capacity` characters (NUL
+// included). Returns the number of characters stored without the NUL, or -1
+// when the piece does not fit.
+int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value);
+
+// How the rules widen a single-byte character ("C", "hs"): the message rules
+// read it in the Windows ANSI code page 1252, the stream rules in the "C"
+// locale of the run time, where every byte keeps its value.
+NxChar WidenByte(FormatRules rules, unsigned char byte);
+
+}  // namespace nxio::portable

@@ -1,0 +1,92 @@
+// Pieces shared by the scanner's directive loop and its number readers: the
+// input with its consumed count, white space as the Windows scanner sees it,
+// and a field that stops at its width.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/portable/scan.h"
+
+namespace nxio::portable {
+
+// The characters that white space in a format matches and that end an "s"
+// field: what the Windows run time's iswspace accepts.
+inline bool IsScanSpace(int32_t unit) {
+    return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0xA0 || unit == 0x1680 ||
+           (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 || unit == 0x202F ||
+           unit == 0x205F || unit == 0x3000;
+}
+
+class ScanInput {
+public:
+    explicit ScanInput(ScanReader reader) : reader_(reader) {}
+
+    // Consumes the next unit; -1 at the end of the input.
+    int32_t Next() {
+        int32_t unit = reader_.next(reader_.source);
+        if (unit >= 0) ++consumed_;
+        return unit;
+    }
+    // Gives back the unit the last Next returned (nothing for -1).
+    void Back(int32_t unit) {
+        if (unit >= 0) BackLast();
+    }
+    // Gives back the last unit consumed, also when the end of the input was
+    // met after it.
+    void BackLast() {
+        reader_.pushBack(reader_.source);
+        --consumed_;
+    }
+    // Consumes white space and the unit after it, which it returns.
+    int32_t NextAfterSpace() {
+        int32_t unit = Next();
+        while (IsScanSpace(unit)) unit = Next();
+        return unit;
+    }
+    // Units consumed so far: what "%n" stores.
+    int32_t consumed() const { return consumed_; }
+
+private:
+    ScanReader reader_;
+    int32_t consumed_ = 0;
+};
+
+// The units of one field: at most `width` of them (no limit for width 0).
+// The first unit of the field, when the caller has already taken it, is
+// counted with Take.
+class ScanField {
+public:
+    ScanField(ScanInput& input, int32_t width) : input_(input), left_(width > 0 ? width : -1) {}
+
+    // The next unit of the field, or -1 at the end of the input or when the
+    // width is used up (then nothing was read).
+    int32_t Next() {
+        if (left_ == 0) return -1;
+        Take();
+        return input_.Next();
+    }
+    void Take() {
+        if (left_ > 0) --left_;
+    }
+
+private:
+    ScanInput& input_;
+    int32_t left_;
+};
+
+// Integer fields ("d i o u x X p"): skips white space, reads an optional sign,
+// the prefix "0x" where the letter allows it and the digits, and gives back
+// the unit that ended the field. Returns false when no digit was read.
+bool ReadIntegerField(ScanInput& input, int32_t width, NxChar letter, uint64_t* value);
+
+enum class FloatField { kRead, kNoMatch, kBrokenOff };
+// Floating fields ("e E f g G"): skips white space; kNoMatch when the first
+// unit cannot begin a number (it is given back), kBrokenOff when the number
+// ends without digits in its mantissa or its exponent. What a broken-off
+// field leaves consumed follows the Windows scanner: everything it read when
+// `giveBackOnBreak` is false (nothing was assigned yet), all but the last unit
+// it read when it is true.
+FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
+                          double* value);
+
+}  // namespace nxio::portable

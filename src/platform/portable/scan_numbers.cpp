@@ -1,0 +1,148 @@
+// The number fields of the scanner. Integers accumulate in 64 bits and wrap
+// as the Windows scanner's do; floating numbers are collected as decimal
+// digits and converted with correct rounding by the C library.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/portable/scan_input.h"
+
+namespace nxio::portable {
+
+namespace {
+
+int DigitValue(int32_t unit, int base) {
+    int value = 99;
+    if (unit >= '0' && unit <= '9') value = unit - '0';
+    else if (unit >= 'a' && unit <= 'f') value = unit - 'a' + 10;
+    else if (unit >= 'A' && unit <= 'F') value = unit - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+bool IsDigit(int32_t unit) { return unit >= '0' && unit <= '9'; }
+
+// Decimal digits of a floating field. The first kMaxDigits significant digits
+// are kept; a nonzero digit beyond them leaves a sticky 1 behind the last, which
+// keeps the rounding of the conversion correct (no halfway case needs more
+// than about 770 digits).
+struct DecimalDigits {
+    static constexpr int kMaxDigits = 800;
+    char digits[kMaxDigits + 2];
+    int count = 0;
+    long exponent = 0;  // the value is digits x 10^exponent
+    bool sticky = false;
+
+    void AddInteger(int32_t unit) {
+        if (count == 0 && unit == '0') return;
+        if (count < kMaxDigits) digits[count++] = static_cast<char>(unit);
+        else ++exponent, sticky |= unit != '0';
+    }
+    void AddFraction(int32_t unit) {
+        if (count == 0 && unit == '0') {
+            --exponent;
+            return;
+        }
+        if (count < kMaxDigits) digits[count++] = static_cast<char>(unit), --exponent;
+        else sticky |= unit != '0';
+    }
+    double Value(bool negative, long written) {
+        if (count == 0) return negative ? -0.0 : 0.0;
+        if (sticky) digits[count++] = '1', --exponent;
+        digits[count] = 0;
+        // The exponents stay far inside the range of long: the written one is
+        // capped while it is read, the digit count is bounded by the input.
+        long total = exponent + written;
+        if (total > 100000) total = 100000;
+        if (total < -100000) total = -100000;
+        char text[kMaxDigits + 32];
+        std::snprintf(text, sizeof text, "%s%se%ld", negative ? "-" : "", digits, total);
+        return std::strtod(text, nullptr);  // no decimal point: the locale plays no part
+    }
+};
+
+FloatField BreakOff(ScanInput& input, bool giveBack) {
+    if (giveBack) input.BackLast();  // a field that broke off has consumed at least one unit
+    return FloatField::kBrokenOff;
+}
+
+}  // namespace
+
+bool ReadIntegerField(ScanInput& input, int32_t width, NxChar letter, uint64_t* value) {
+    ScanField field(input, width);
+    int32_t unit = input.NextAfterSpace();
+    if (unit < 0) return false;
+    field.Take();
+    bool negative = false;
+    if (unit == '+' || unit == '-') {
+        negative = unit == '-';
+        unit = field.Next();
+    }
+    int base = 10;
+    if (letter == 'o') base = 8;
+    else if (letter == 'x' || letter == 'X' || letter == 'p') base = 16;
+    int digits = 0;
+    // "x", "X" and "i" take a "0x" prefix ("p" does not); "i" reads a leading
+    // 0 as the mark of an octal number. The 0 of a bare "0x" is no digit.
+    if ((letter == 'x' || letter == 'X' || letter == 'i') && unit == '0') {
+        unit = field.Next();
+        if (unit == 'x' || unit == 'X') {
+            base = 16;
+            unit = field.Next();
+        } else {
+            digits = 1;
+            if (letter == 'i') base = 8;
+        }
+    }
+    uint64_t number = 0;
+    for (int digit = DigitValue(unit, base); digit >= 0; digit = DigitValue(unit, base)) {
+        number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        ++digits;
+        unit = field.Next();
+    }
+    input.Back(unit);
+    if (digits == 0) return false;
+    *value = negative ? 0 - number : number;
+    return true;
+}
+
+FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
+                          double* value) {
+    ScanField field(input, width);
+    int32_t unit = input.NextAfterSpace();
+    if (unit != '+' && unit != '-' && unit != decimalPoint && !IsDigit(unit)) {
+        input.Back(unit);
+        return FloatField::kNoMatch;
+    }
+    field.Take();
+    bool negative = false;
+    if (unit == '+' || unit == '-') {
+        negative = unit == '-';
+        unit = field.Next();
+    }
+    DecimalDigits mantissa;
+    bool anyDigit = false;
+    for (; IsDigit(unit); unit = field.Next()) mantissa.AddInteger(unit), anyDigit = true;
+    if (unit == decimalPoint) {
+        for (unit = field.Next(); IsDigit(unit); unit = field.Next()) mantissa.AddFraction(unit), anyDigit = true;
+    }
+    if (!anyDigit) return BreakOff(input, giveBackOnBreak);
+    long written = 0;
+    if (unit == 'e' || unit == 'E') {
+        unit = field.Next();
+        bool negativeExponent = false;
+        if (unit == '+' || unit == '-') {
+            negativeExponent = unit == '-';
+            unit = field.Next();
+        }
+        if (!IsDigit(unit)) return BreakOff(input, giveBackOnBreak);
+        for (; IsDigit(unit); unit = field.Next()) {
+            if (written < 1000000) written = written * 10 + (unit - '0');
+        }
+        if (negativeExponent) written = -written;
+    }
+    input.Back(unit);
+    *value = mantissa.Value(negative, written);
+    return FloatField::kRead;
+}
+
+}  // namespace nxio::portable

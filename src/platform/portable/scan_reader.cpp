@@ -1,0 +1,156 @@
+// The scanner's two kinds of input: a NUL-terminated text, and a stream read
+// as the Windows run time reads wide text from it.
+#include <climits>
+#include <clocale>
+#include <cstring>
+
+#include "platform/portable/scan.h"
+
+namespace nxio::portable {
+
+namespace {
+
+int32_t NextTextUnit(void* source) {
+    auto* text = static_cast<TextSource*>(source);
+    NxChar unit = text->text[text->position];
+    if (unit == 0) return -1;
+    ++text->position;
+    return unit;
+}
+
+void PushBackTextUnit(void* source) { --static_cast<TextSource*>(source)->position; }
+
+// One byte: first from the bytes read ahead, then from the stream.
+int ReadByte(StreamSource* s) {
+    if (s->aheadCount > 0) {
+        int byte = s->ahead[0];
+        --s->aheadCount;
+        std::memmove(s->ahead, s->ahead + 1, static_cast<size_t>(s->aheadCount));
+        return byte;
+    }
+    return std::getc(s->stream);
+}
+
+// Puts bytes back in front of those read ahead.
+void Unread(StreamSource* s, const unsigned char* bytes, int count) {
+    std::memmove(s->ahead + count, s->ahead, static_cast<size_t>(s->aheadCount));
+    std::memcpy(s->ahead, bytes, static_cast<size_t>(count));
+    s->aheadCount += count;
+}
+
+// A binary stream carries raw UTF-16LE units; half a unit at the end is no
+// character and stays unread.
+int32_t NextBinaryUnit(StreamSource* s) {
+    int low = ReadByte(s);
+    if (low == EOF) return -1;
+    int high = ReadByte(s);
+    if (high == EOF) {
+        unsigned char lone = static_cast<unsigned char>(low);
+        Unread(s, &lone, 1);
+        return -1;
+    }
+    s->last[0] = static_cast<unsigned char>(low);
+    s->last[1] = static_cast<unsigned char>(high);
+    s->lastCount = 2;
+    return low | (high << 8);
+}
+
+// A text stream carries the locale's multibyte characters. A sequence that
+// does not decode gives its first byte as a unit of the same value, and the
+// bytes after it are decoded afresh.
+int32_t NextTextStreamUnit(StreamSource* s) {
+    unsigned char bytes[sizeof s->last];
+    int count = 0;
+    while (count < static_cast<int>(sizeof bytes)) {
+        int byte = ReadByte(s);
+        if (byte == EOF && count == 0) return -1;
+        size_t result = static_cast<size_t>(-1);
+        if (byte != EOF) {
+            bytes[count++] = static_cast<unsigned char>(byte);
+            char c = static_cast<char>(byte);
+            wchar_t wide = 0;
+            result = std::mbrtowc(&wide, &c, 1, &s->state);
+            if (result == static_cast<size_t>(-2)) continue;  // the character goes on
+            if (result != static_cast<size_t>(-1)) {
+                std::memcpy(s->last, bytes, static_cast<size_t>(count));
+                s->lastCount = count;
+                unsigned long value = static_cast<unsigned long>(wide);
+                if (value < 0x10000) return static_cast<int32_t>(value);
+                value -= 0x10000;  // beyond 16 bits: a surrogate pair, the low half comes next
+                s->lowSurrogate = static_cast<int32_t>(0xDC00 + (value & 0x3FF));
+                return static_cast<int32_t>(0xD800 + ((value >> 10) & 0x3FF));
+            }
+        }
+        break;  // not valid, or cut off by the end of the stream
+    }
+    std::memset(&s->state, 0, sizeof s->state);
+    if (count > 1) Unread(s, bytes + 1, count - 1);
+    s->last[0] = bytes[0];
+    s->lastCount = 1;
+    return bytes[0];
+}
+
+int32_t NextStreamUnit(void* source) {
+    auto* s = static_cast<StreamSource*>(source);
+    if (s->pushedBack) {
+        s->pushedBack = false;
+        return s->lastUnit;
+    }
+    if (s->lowSurrogate >= 0) {
+        s->lastUnit = s->lowSurrogate;
+        s->lowSurrogate = -1;
+        s->lastCount = 0;  // its bytes went with the high half
+        return s->lastUnit;
+    }
+    int32_t unit = s->binaryMode ? NextBinaryUnit(s) : NextTextStreamUnit(s);
+    if (unit >= 0) s->lastUnit = unit;  // the end keeps the last unit for a push-back
+    return unit;
+}
+
+void PushBackStreamUnit(void* source) { static_cast<StreamSource*>(source)->pushedBack = true; }
+
+}  // namespace
+
+ScanReader TextReader(TextSource* source) { return ScanReader{&NextTextUnit, &PushBackTextUnit, source}; }
+
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode) {
+    std::memset(source, 0, sizeof *source);
+    source->stream = stream;
+    source->binaryMode = binaryMode;
+    source->lastUnit = -1;
+    source->lowSurrogate = -1;
+}
+
+ScanReader StreamReader(StreamSource* source) { return ScanReader{&NextStreamUnit, &PushBackStreamUnit, source}; }
+
+void CloseStreamSource(StreamSource* source) {
+    unsigned char back[sizeof source->last + sizeof source->ahead];
+    int count = 0;
+    if (source->pushedBack) {
+        std::memcpy(back, source->last, static_cast<size_t>(source->lastCount));
+        count = source->lastCount;
+    }
+    std::memcpy(back + count, source->ahead, static_cast<size_t>(source->aheadCount));
+    count += source->aheadCount;
+    source->pushedBack = false;
+    source->aheadCount = 0;
+    if (count == 0) return;
+    // Seeking back works on any file; a stream that cannot seek gets the
+    // bytes pushed back one by one, last first.
+    if (std::fseek(source->stream, -static_cast<long>(count), SEEK_CUR) == 0) return;
+    for (int i = count - 1; i >= 0; --i) std::ungetc(back[i], source->stream);
+}
+
+NxChar LocaleDecimalPoint() {
+    const char* point = std::localeconv()->decimal_point;
+    if (point == nullptr || point[0] == 0) return '.';
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    size_t length = std::strlen(point);
+    size_t result = std::mbrtowc(&wide, point, length, &state);
+    unsigned long value = static_cast<unsigned long>(wide);
+    if (result == 0 || result > length || value > 0xFFFF) return static_cast<unsigned char>(point[0]);
+    return static_cast<NxChar>(value);
+}
+
+}  // namespace nxio::portable

@@ -1,0 +1,263 @@
+// The scanner's directive loop: white space, literal characters and one
+// conversion at a time, each parsed into a ScanDirective and dispatched on its
+// letter.
+#include <cstring>
+
+#include "platform/portable/scan_input.h"
+
+namespace nxio::portable {
+
+namespace {
+
+enum class Size { kDefault, kShort, kLong, kInt64 };
+
+struct ScanDirective {
+    bool suppress = false;
+    int32_t width = 0;  // 0: none
+    Size size = Size::kDefault;
+    bool longPrefix = false;   // "l" (wide characters), also "ll"
+    bool shortPrefix = false;  // "h" (single-byte characters)
+    NxChar letter = 0;
+    const NxChar* setBegin = nullptr;  // "[": the members, after any "^"
+    const NxChar* setEnd = nullptr;
+    bool setNegated = false;
+};
+
+// Parses the directive after its "%"; returns the format position behind it.
+const NxChar* ParseDirective(const NxChar* f, ScanDirective* d) {
+    if (*f == '*') d->suppress = true, ++f;
+    for (; *f >= '0' && *f <= '9'; ++f) {
+        int32_t digit = *f - '0';
+        d->width = d->width > (0x7FFFFFFF - digit) / 10 ? 0x7FFFFFFF : d->width * 10 + digit;
+    }
+    for (;; ++f) {
+        if (*f == 'h') {
+            d->shortPrefix = true;
+            if (d->size == Size::kDefault) d->size = Size::kShort;
+        } else if (*f == 'l') {
+            d->size = d->longPrefix ? Size::kInt64 : Size::kLong;  // "ll" is 64 bits
+            d->longPrefix = true;
+        } else if (*f == 'L') {
+            d->size = Size::kLong;
+        } else if (*f == 'I') {
+            if (f[1] == '6' && f[2] == '4') d->size = Size::kInt64, f += 2;
+            else if (f[1] == '3' && f[2] == '2') d->size = Size::kLong, f += 2;
+        } else {
+            break;
+        }
+    }
+    d->letter = *f;
+    if (*f == 0) return f;
+    if (*f != '[') return f + 1;
+    // A "]" right after "[" or "[^" is a member; a set with no closing "]"
+    // runs to the end of the format.
+    ++f;
+    if (*f == '^') d->setNegated = true, ++f;
+    d->setBegin = f;
+    if (*f == ']') ++f;
+    while (*f != 0 && *f != ']') ++f;
+    d->setEnd = f;
+    return *f == ']' ? f + 1 : f;
+}
+
+// Members are single units and ranges "a-z" (either order); a "-" first or
+// last is a member.
+bool InSet(const ScanDirective& d, int32_t unit) {
+    bool found = false;
+    for (const NxChar* p = d.setBegin; p < d.setEnd && !found; ++p) {
+        if (p + 2 < d.setEnd && p[1] == '-') {
+            int32_t low = p[0], high = p[2];
+            if (low > high) low = p[2], high = p[0];
+            found = unit >= low && unit <= high;
+            p += 2;
+        } else {
+            found = unit == *p;
+        }
+    }
+    return found != d.setNegated;
+}
+
+void StoreBytes(void* target, const void* value, size_t size) {
+    if (target != nullptr) std::memcpy(target, value, size);
+}
+
+void StoreInteger(void* target, uint64_t value, Size size) {
+    if (size == Size::kInt64) {
+        StoreBytes(target, &value, 8);
+    } else if (size == Size::kShort) {
+        uint16_t low = static_cast<uint16_t>(value);
+        StoreBytes(target, &low, 2);
+    } else {
+        uint32_t low = static_cast<uint32_t>(value);
+        StoreBytes(target, &low, 4);
+    }
+}
+
+// Stores characters one after another, wide (two bytes each) or as single
+// bytes: the low byte of the unit, which is what the Windows run time keeps
+// of a wide character that it narrows.
+class TextStore {
+public:
+    TextStore(void* target, bool wide) : target_(static_cast<unsigned char*>(target)), wide_(wide) {}
+    void Put(int32_t unit) {
+        if (target_ == nullptr) return;
+        if (wide_) {
+            uint16_t wideUnit = static_cast<uint16_t>(unit);
+            std::memcpy(target_, &wideUnit, 2);
+            target_ += 2;
+        } else {
+            *target_++ = static_cast<unsigned char>(unit);
+        }
+    }
+    void End() { Put(0); }
+
+private:
+    unsigned char* target_;
+    bool wide_;
+};
+
+enum class Outcome { kStored, kFailed, kBrokenOff };
+
+// "c" and "s" store wide characters unless "h"; "C" and "S" single bytes
+// unless "l"; "[" always wide.
+bool StoresWide(const ScanDirective& d) {
+    if (d.letter == '[') return true;
+    if (d.longPrefix) return true;
+    if (d.shortPrefix) return false;
+    return d.letter == 'c' || d.letter == 's';
+}
+
+Outcome ScanCharacters(ScanInput& input, const ScanDirective& d, void* target) {
+    TextStore store(target, StoresWide(d));
+    ScanField field(input, d.width > 0 ? d.width : 1);
+    int32_t unit = field.Next();
+    if (unit < 0) return Outcome::kFailed;
+    for (; unit >= 0; unit = field.Next()) store.Put(unit);
+    return Outcome::kStored;
+}
+
+Outcome ScanString(ScanInput& input, const ScanDirective& d, void* target) {
+    TextStore store(target, StoresWide(d));
+    ScanField field(input, d.width);
+    int32_t unit = input.NextAfterSpace();
+    if (unit < 0) return Outcome::kFailed;
+    field.Take();
+    for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) store.Put(unit);
+    input.Back(unit);
+    store.End();
+    return Outcome::kStored;
+}
+
+Outcome ScanSet(ScanInput& input, const ScanDirective& d, void* target) {
+    TextStore store(target, StoresWide(d));
+    ScanField field(input, d.width);
+    int32_t unit = field.Next();
+    int32_t count = 0;
+    for (; unit >= 0 && InSet(d, unit); unit = field.Next()) store.Put(unit), ++count;
+    input.Back(unit);
+    store.End();  // also when nothing matched: the Windows scanner leaves an empty text
+    return count > 0 ? Outcome::kStored : Outcome::kFailed;
+}
+
+Outcome ScanFloat(ScanInput& input, const ScanDirective& d, void* target, NxChar decimalPoint, int assigned) {
+    double value = 0;
+    FloatField read = ReadFloatField(input, d.width, decimalPoint, assigned > 0, &value);
+    if (read == FloatField::kNoMatch) return Outcome::kFailed;
+    if (read == FloatField::kBrokenOff) return Outcome::kBrokenOff;
+    if (d.size == Size::kDefault || d.size == Size::kInt64) {
+        float single = static_cast<float>(value);
+        StoreBytes(target, &single, 4);
+    } else {
+        StoreBytes(target, &value, 8);  // "l", "L", and "h" as the Windows run time reads it
+    }
+    return Outcome::kStored;
+}
+
+Outcome ScanInteger(ScanInput& input, const ScanDirective& d, void* target) {
+    uint64_t value = 0;
+    if (!ReadIntegerField(input, d.width, d.letter, &value)) return Outcome::kFailed;
+    // "p" is 32 bits whatever its prefix, unless "I64".
+    Size size = d.letter == 'p' && d.size != Size::kInt64 ? Size::kLong : d.size;
+    StoreInteger(target, value, size);
+    return Outcome::kStored;
+}
+
+bool IsConversionLetter(NxChar letter) {
+    return letter != 0 && letter < 0x80 && std::strchr("diouxXpeEfgGcCsS[n", static_cast<char>(letter)) != nullptr;
+}
+
+}  // namespace
+
+int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
+              NxChar decimalPoint) {
+    ScanInput input(reader);
+    if (*format == 0) return 0;
+    int32_t first = input.Next();
+    if (first < 0) return -1;  // empty input: the end is reported before anything is matched
+    input.Back(first);
+
+    int assigned = 0;
+    int used = 0;
+    const NxChar* f = format;
+    while (*f != 0) {
+        if (IsScanSpace(*f)) {
+            while (IsScanSpace(*f)) ++f;
+            input.Back(input.NextAfterSpace());
+            continue;
+        }
+        if (*f != '%') {
+            int32_t unit = input.Next();
+            if (unit != *f) return input.Back(unit), assigned;
+            ++f;
+            continue;
+        }
+        ScanDirective d;
+        f = ParseDirective(f + 1, &d);
+        if (d.letter == 0) break;  // the format ended inside the directive
+        if (!IsConversionLetter(d.letter)) {
+            // "%%", and any letter that is no conversion, match that character
+            // after white space.
+            int32_t unit = input.NextAfterSpace();
+            if (unit != d.letter) return input.Back(unit), assigned;
+            continue;
+        }
+        void* target = nullptr;
+        if (!d.suppress) {
+            if (used == targetCount) break;
+            target = targets[used++];
+        }
+        Outcome outcome = Outcome::kStored;
+        switch (d.letter) {
+            case 'n':
+                StoreInteger(target, static_cast<uint64_t>(static_cast<int64_t>(input.consumed())), d.size);
+                continue;  // not an assignment
+            case 'c':
+            case 'C':
+                outcome = ScanCharacters(input, d, target);
+                break;
+            case 's':
+            case 'S':
+                outcome = ScanString(input, d, target);
+                break;
+            case '[':
+                outcome = ScanSet(input, d, target);
+                break;
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'g':
+            case 'G':
+                outcome = ScanFloat(input, d, target, decimalPoint, assigned);
+                break;
+            default:
+                outcome = ScanInteger(input, d, target);
+                break;
+        }
+        if (outcome == Outcome::kBrokenOff) return assigned > 0 ? assigned : -1;
+        if (outcome == Outcome::kFailed) break;
+        if (!d.suppress) ++assigned;
+    }
+    return assigned;
+}
+
+}  // namespace nxio::portable

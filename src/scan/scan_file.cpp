@@ -1,0 +1,90 @@
+// ScanFile: io::fscanf reads from the stream of an io::file. The format is
+// walked in place in the string pool; each piece is ended with a temporary
+// NUL for the scanner and put back at once. "%n" stores the stream position,
+// and a string target needs room for the rest of the file.
+#include <cstdio>
+
+#include "binding/functions.h"
+#include "file/file_object.h"
+#include "platform/platform.h"
+#include "scan/walk.h"
+
+namespace nxio {
+
+namespace {
+
+enum FileScanError : int32_t {
+    kNotFile = 0,
+    kClosed = 1,
+    kBadFormatAddress = 2,
+    kNoCell = 3,
+    kNotString = 4,
+    kNoMemory = 5,
+    kPoolTarget = 6,
+    kNoRoom = 7,
+    kBadLetter = 8,
+    kCellsLeft = 9,
+};
+
+// io::fscanf has no check for a target that is its source.
+const scan::WalkErrors kFileWalkErrors = {kNoCell,     kNotString, -1,         kNoMemory,
+                                          kPoolTarget, kNoRoom,    kBadLetter, kCellsLeft};
+
+int ScanFilePiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target) {
+    auto* file = static_cast<FileObject*>(context);
+    NxChar saved = format[letter + 1];
+    format[letter + 1] = 0;
+    void* targets[1] = {target};
+    int result = platform::ScanStream(file->stream, file->binaryMode, format + pieceStart, targets, 1);
+    format[letter + 1] = saved;
+    return result;
+}
+
+int64_t FilePosition(void* context) { return std::ftell(static_cast<FileObject*>(context)->stream); }
+
+// The rest of the file in stream positions (bytes), plus 1; the position is
+// put back. A character takes at least one byte, so this bounds what a
+// conversion can store.
+int64_t FileRoom(void* context) {
+    FILE* stream = static_cast<FileObject*>(context)->stream;
+    long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
+    long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0 || end < 0) return -1;
+    return static_cast<int64_t>(end) - here + 1;
+}
+
+int64_t Fail(int32_t offset) {
+    ReportEngineError(offset);
+    return -1;
+}
+
+int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
+    if (n < 2) return -1;
+    FileObject* file = FileArgument(&cells[0]);
+    if (file == nullptr) return Fail(kNotFile);
+    if (file->stream == nullptr) return Fail(kClosed);
+    StringPool pool = GetStringPool(callHandle);
+    int32_t format = ReadInt32(&cells[1], callContext.flavour);
+    if (!pool.Contains(format)) return Fail(kBadFormatAddress);
+    if (scan::BoundedLength(pool.text + format, static_cast<int64_t>(pool.max) - format + 1) < 0) {
+        return Fail(kBadFormatAddress);  // no NUL before the pool's end
+    }
+    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFilePiece, &FilePosition,
+                            &FileRoom};
+    return scan::WalkFormat(engine, pool, n, cells, 2);
+}
+
+}  // namespace
+
+int64_t NX_CDECL FscanfInteger(int32_t n, int64_t* cells, void* callHandle) {
+    BeginEngineCall(kInteger, names::fscanfInteger, 1, callHandle);
+    return ScanFile(n, cells, callHandle);
+}
+
+double NX_CDECL FscanfReal(int32_t n, double* cells, void* callHandle) {
+    BeginEngineCall(kReal, names::fscanfReal, 1, callHandle);
+    return static_cast<double>(ScanFile(n, reinterpret_cast<Cell*>(cells), callHandle));
+}
+
+}  // namespace nxio

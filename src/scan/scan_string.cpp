@@ -1,0 +1,155 @@
+// ScanString: io::sscanf reads from a string object, io::nsscanf from a
+// string of the calling expression. The format is walked in a private copy
+// with five spare characters, so that each piece can be handed to the scanner
+// with "%n" appended; "%n" counts from the scan start (after any "%&" offset).
+#include <cstdlib>
+#include <cstring>
+
+#include "binding/functions.h"
+#include "platform/platform.h"
+#include "scan/walk.h"
+
+namespace nxio {
+
+// 1 while io::sscanf runs ScanString, 0 for io::nsscanf.
+unsigned char sourceIsObject;
+
+namespace {
+
+enum StringScanError : int32_t {
+    kBadSource = 0,
+    kBadFormatAddress = 1,
+    kNoCell = 2,
+    kNotString = 3,
+    kSameObject = 4,
+    kNoMemory = 5,
+    kPoolTarget = 6,
+    kNoRoom = 7,
+    kBadLetter = 8,
+    kCellsLeft = 9,
+};
+
+const scan::WalkErrors kStringWalkErrors = {kNoCell,     kNotString, kSameObject, kNoMemory,
+                                            kPoolTarget, kNoRoom,    kBadLetter,  kCellsLeft};
+
+struct StringScan {
+    const NxChar* source;  // the scan start
+    int32_t consumed;      // characters consumed by the pieces so far
+};
+
+int ScanStringPiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target) {
+    auto* scan = static_cast<StringScan*>(context);
+    NxChar saved[3] = {format[letter + 1], format[letter + 2], format[letter + 3]};
+    format[letter + 1] = '%';
+    format[letter + 2] = 'n';
+    format[letter + 3] = 0;
+    int32_t pieceCount = 0;  // stays 0 if the scanner never reaches the "%n"
+    void* targets[2] = {target, &pieceCount};
+    int result = platform::ScanText(scan->source + scan->consumed, format + pieceStart, targets, 2);
+    std::memcpy(format + letter + 1, saved, sizeof saved);
+    if (result == 1) scan->consumed += pieceCount;
+    return result;
+}
+
+int64_t StringPosition(void* context) { return static_cast<StringScan*>(context)->consumed; }
+
+int64_t StringRoom(void* context) {
+    auto* scan = static_cast<StringScan*>(context);
+    const NxChar* rest = scan->source + scan->consumed;
+    int64_t length = 0;
+    while (rest[length] != 0) ++length;
+    return length + 1;
+}
+
+int64_t Fail(int32_t offset) {
+    ReportEngineError(offset);
+    return -1;
+}
+
+int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
+    if (n < 2) return -1;
+    const int32_t flavour = callContext.flavour;
+    StringPool pool = GetStringPool(callHandle);
+    int32_t format = ReadInt32(&cells[1], flavour);
+    if (!pool.Contains(format)) return Fail(kBadFormatAddress);
+    // Texts in the pool are read no further than its end.
+    int64_t formatLength = scan::BoundedLength(pool.text + format, static_cast<int64_t>(pool.max) - format + 1);
+    if (formatLength < 0) return Fail(kBadFormatAddress);
+    int32_t cellIndex = 2;
+
+    const NxChar* source = nullptr;
+    NxArrayRecord* sourceObject = nullptr;
+    int64_t sourceLength = 0;
+    int32_t sourceAddress = 0;
+    if (sourceIsObject != 0) {
+        sourceObject = StringObject(&cells[0]);
+        if (sourceObject == nullptr) return Fail(kBadSource);
+        source = static_cast<const NxChar*>(sourceObject->data);
+        sourceLength = scan::BoundedLength(source, sourceObject->header[1]);
+        if (sourceLength < 0) return Fail(kBadSource);  // no NUL inside the array
+    } else {
+        sourceAddress = ReadInt32(&cells[0], flavour);
+        if (!pool.Contains(sourceAddress)) return Fail(kBadSource);
+        source = pool.text + sourceAddress;
+    }
+
+    if (pool.text[format] == '%' && pool.text[format + 1] == '&') {
+        int32_t offset = ReadInt32(&cells[2], flavour);
+        // An object's offset may reach its text's NUL but not beyond: past it
+        // the array holds no text. In the pool the offset may reach max.
+        bool valid = offset >= 0 && (sourceObject != nullptr
+                                         ? offset < sourceObject->header[1] && offset <= sourceLength
+                                         : static_cast<int64_t>(sourceAddress) + offset <= pool.max);
+        if (!valid) return 2;  // silently, nothing allocated
+        source += offset;
+        cellIndex = 3;
+        format += 2;
+        formatLength -= 2;
+    }
+    if (sourceObject == nullptr) {
+        int64_t start = source - pool.text;
+        if (scan::BoundedLength(source, static_cast<int64_t>(pool.max) - start + 1) < 0) return Fail(kBadSource);
+    }
+
+    uint64_t bytes = (static_cast<uint64_t>(formatLength) + 5) * sizeof(NxChar);
+    if (bytes > 0xFFFFFFFFu) return Fail(kNoMemory);
+    auto* copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
+    if (copy == nullptr) return Fail(kNoMemory);
+    std::memcpy(copy, pool.text + format, static_cast<size_t>(formatLength + 1) * sizeof(NxChar));
+
+    StringScan scan{source, 0};
+    scan::ScanEngine engine{copy, &kStringWalkErrors, sourceObject, &scan, &ScanStringPiece, &StringPosition,
+                            &StringRoom};
+    int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
+    std::free(copy);
+    return result;
+}
+
+int64_t RunScanString(int32_t flavour, NxChar* name, unsigned char fromObject, int32_t n, Cell* cells,
+                      void* callHandle) {
+    sourceIsObject = fromObject;
+    BeginEngineCall(flavour, name, 1, callHandle);
+    return ScanString(n, cells, callHandle);
+}
+
+}  // namespace
+
+int64_t NX_CDECL SscanfInteger(int32_t n, int64_t* cells, void* callHandle) {
+    return RunScanString(kInteger, names::sscanfInteger, 1, n, cells, callHandle);
+}
+
+double NX_CDECL SscanfReal(int32_t n, double* cells, void* callHandle) {
+    return static_cast<double>(
+        RunScanString(kReal, names::sscanfReal, 1, n, reinterpret_cast<Cell*>(cells), callHandle));
+}
+
+int64_t NX_CDECL NsscanfInteger(int32_t n, int64_t* cells, void* callHandle) {
+    return RunScanString(kInteger, names::nsscanfInteger, 0, n, cells, callHandle);
+}
+
+double NX_CDECL NsscanfReal(int32_t n, double* cells, void* callHandle) {
+    return static_cast<double>(
+        RunScanString(kReal, names::nsscanfReal, 0, n, reinterpret_cast<Cell*>(cells), callHandle));
+}
+
+}  // namespace nxio

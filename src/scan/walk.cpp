@@ -1,0 +1,167 @@
+#include "scan/walk.h"
+
+#include <cstring>
+
+#include "format/string_object.h"
+
+namespace nxio::scan {
+
+namespace {
+
+// A conversion as the walk sees it: "%" then "[...]" or "<...>", or digits,
+// at most one of "l", "h", "L", an optional "I64", and the letter.
+struct Conversion {
+    int32_t letter;    // index of the letter (the "]" or ">" of a set form)
+    int32_t setStart;  // index of the "[" or "<", or -1
+    int32_t width;     // 0 when none is given (saturates)
+    bool shortPrefix;  // "h"
+    bool int64;        // "I64"
+};
+
+Conversion ParseConversion(const NxChar* format, int32_t i) {
+    Conversion c{i, -1, 0, false, false};
+    if (format[i] == '[' || format[i] == '<') {
+        NxChar close = format[i] == '[' ? ']' : '>';
+        c.setStart = i++;
+        while (format[i] != 0 && format[i] != close) ++i;  // the first closing one, even right after
+        c.letter = i;
+        return c;
+    }
+    for (; format[i] >= '0' && format[i] <= '9'; ++i) {
+        if (c.width < 100000) c.width = c.width * 10 + (format[i] - '0');
+    }
+    if (format[i] == 'l' || format[i] == 'L' || format[i] == 'h') c.shortPrefix = format[i++] == 'h';
+    if (format[i] == 'I' && format[i + 1] == '6' && format[i + 2] == '4') c.int64 = true, i += 3;
+    c.letter = i;
+    return c;
+}
+
+void ZeroCell(Cell* cell) { std::memset(cell, 0, sizeof *cell); }
+
+// "d" and "i" store a signed 16-, 32- or 64-bit number into the zeroed cell;
+// it is widened with its sign, so that -5 reads as -5 and not 4294967291.
+int64_t SignedValue(const Cell* cell, const Conversion& c) {
+    uint64_t bits = CellBits(cell);
+    if (c.int64) return static_cast<int64_t>(bits);
+    if (c.shortPrefix) return static_cast<int16_t>(bits);
+    return static_cast<int32_t>(bits);
+}
+
+int64_t Fail(int32_t offset) {
+    ReportEngineError(offset);
+    return -1;
+}
+
+// A "wchar_s" target made big enough for the room the engine names.
+NxArrayRecord* PrepareStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
+    const WalkErrors& errors = *engine.errors;
+    NxArrayRecord* object = StringObject(cell);
+    if (object == nullptr) return *error = errors.notString, nullptr;
+    const NxArrayRecord* source = engine.sourceObject;
+    if (source != nullptr && (object == source || object->data == source->data)) {
+        return *error = errors.sameObject, nullptr;
+    }
+    int64_t need = engine.room(engine.context);
+    if (need < 0 || need > INT32_MAX) return *error = errors.growth, nullptr;
+    if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
+        return *error = errors.growth, nullptr;
+    }
+    return object;
+}
+
+// A pool target: the address in the cell, the maximum in the next one.
+NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, const Cell* cell, int32_t* error) {
+    const WalkErrors& errors = *engine.errors;
+    int32_t flavour = callContext.flavour;
+    int32_t address = ReadInt32(cell, flavour);
+    int32_t maximum = ReadInt32(cell + 1, flavour);
+    if (address < pool.min || address > pool.max || maximum < pool.min ||
+        static_cast<int64_t>(address) + maximum > pool.max) {
+        return *error = errors.poolTarget, nullptr;
+    }
+    int64_t need = engine.room(engine.context);
+    if (need < 0 || need > maximum) return *error = errors.room, nullptr;
+    return pool.text + address;
+}
+
+}  // namespace
+
+int64_t BoundedLength(const NxChar* text, int64_t limit) {
+    for (int64_t i = 0; i < limit; ++i) {
+        if (text[i] == 0) return i;
+    }
+    return -1;
+}
+
+int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
+    const WalkErrors& errors = *engine.errors;
+    const int32_t flavour = callContext.flavour;
+    NxChar* format = engine.format;
+    int32_t pieceStart = 0;
+    for (int32_t i = 0; format[i] != 0; ++i) {
+        if (format[i] != '%') continue;
+        ++i;
+        if (format[i] == '%' || format[i] == '*') continue;  // stays in the piece for the scanner
+        if (cellIndex > n) return Fail(errors.noCell);
+        Conversion c = ParseConversion(format, i);
+        i = c.letter;
+        Cell* cell = &cells[cellIndex];
+        int32_t cellsUsed = 1;
+        void* target = cell;
+        // "C" stores one character into this local, whose first unit goes to
+        // the cell zero-extended. It has the size of a cell, so that a "%n"
+        // the scanner meets in the piece's literal text (after "%*%") stays
+        // inside it.
+        unsigned char character[sizeof(Cell)] = {};
+        int32_t error = -1;
+        NxChar letter = format[i];
+        switch (letter) {
+            case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+                ZeroCell(cell);
+                break;
+            case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
+                break;
+            case 'C':
+                // A width would make the scanner store that many characters.
+                if (c.width > 1) return Fail(errors.letter);
+                target = character;
+                break;
+            case 'n':
+                StoreInteger(cell, engine.position(engine.context), flavour);
+                target = nullptr;
+                break;
+            case 's': case ']': {
+                NxArrayRecord* object = PrepareStringObject(engine, cell, &error);
+                if (object == nullptr) return Fail(error);
+                target = object->data;  // read after any growth
+                break;
+            }
+            case 'S': case '>':
+                cellsUsed = 2;
+                if (cellIndex + 1 > n) return Fail(errors.noCell);
+                target = PreparePoolTarget(engine, pool, cell, &error);
+                if (target == nullptr) return Fail(error);
+                break;
+            default:
+                return Fail(errors.letter);
+        }
+        if (target != nullptr) {
+            // The scanner reads "S" as "s" and "<...>" as "[...]"; the format
+            // is put back right after the call.
+            if (letter == 'S') format[i] = 's';
+            if (letter == '>') format[c.setStart] = '[', format[i] = ']';
+            int result = engine.scanPiece(engine.context, format, pieceStart, i, target);
+            if (letter == 'S') format[i] = 'S';
+            if (letter == '>') format[c.setStart] = '<', format[i] = '>';
+            if (result != 1) return cellIndex;
+            if (letter == 'd' || letter == 'i') StoreInteger(cell, SignedValue(cell, c), flavour);
+            if (letter == 'C') StoreInteger(cell, character[0] | (character[1] << 8), flavour);
+        }
+        cellIndex += cellsUsed;
+        pieceStart = i + 1;
+    }
+    if (cellIndex != n + 1) return Fail(errors.leftOver);
+    return cellIndex;
+}
+
+}  // namespace nxio::scan

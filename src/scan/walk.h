@@ -1,0 +1,52 @@
+// The format walk shared by ScanString (io::sscanf, io::nsscanf) and
+// ScanFile (io::fscanf): the conversion grammar, the preparation of each
+// target, one scanner call per conversion and the rules for the result. The
+// engines differ in where the format lies, how a piece is handed to the
+// scanner, what "%n" stores and how much room a string target needs.
+#pragma once
+
+#include <cstdint>
+
+#include "binding/call.h"
+
+namespace nxio::scan {
+
+// The error offsets (on errorBase) that the walk reports; an engine without a
+// check gives -1 for it.
+struct WalkErrors {
+    int32_t noCell;      // a conversion, or the second cell of "S" and "%<...>", has no cell
+    int32_t notString;   // the target of "s" or "%[...]" is not a "wchar_s" object
+    int32_t sameObject;  // that target is the source object
+    int32_t growth;      // GrowStringObject failed (or the room could not be measured)
+    int32_t poolTarget;  // a pool target lies outside the pool
+    int32_t room;        // a pool target's maximum is below the room needed
+    int32_t letter;      // no conversion letter
+    int32_t leftOver;    // cells are left when the format ends
+};
+
+struct ScanEngine {
+    NxChar* format;                     // walked and changed in place, always put back
+    const WalkErrors* errors;
+    const NxArrayRecord* sourceObject;  // the string object scanned, or null
+    void* context;
+    // Hands format[pieceStart .. letter] to the scanner with one target and
+    // returns the scanner's result (1 when the conversion was stored).
+    int (*scanPiece)(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target);
+    // The value "%n" stores.
+    int64_t (*position)(void* context);
+    // The characters a string target may receive, NUL included; negative
+    // when it cannot be told.
+    int64_t (*room)(void* context);
+};
+
+// Walks the format from its start with the cells from `cellIndex` on.
+// Returns n + 1 when every conversion was stored and the cells were used up,
+// the index of the cell whose conversion the scanner did not store, or -1
+// after reporting an error.
+int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex);
+
+// The length of the NUL-terminated text at `text`, looking at no more than
+// `limit` characters; -1 when there is no NUL among them.
+int64_t BoundedLength(const NxChar* text, int64_t limit);
+
+}  // namespace nxio::scan

@@ -1,0 +1,225 @@
+// io::fprintf and the file formatting engine: specs written as the script
+// wrote them, any number of width and precision digits, the codes 1 to 9 in
+// their order, stream text as the Windows run time writes it (UTF-16LE on a
+// binary stream, the locale's multibyte encoding on a text stream).
+#include <clocale>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "format_fixture.h"
+
+namespace nxtest {
+namespace {
+
+class FprintfTest : public FormatTest {
+protected:
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");
+        FormatTest::TearDown();
+    }
+
+    // An io::file opened by io::fopen; fails the test when the open fails.
+    uint64_t Open(const std::string& path, const Text& mode) {
+        uint64_t file = NewFile();
+        int64_t opened = Call(u"io::fopen", {Handle(file), Str(nxhost::FromUtf8(path)), Str(mode)});
+        EXPECT_EQ(Handle(file), opened) << path;
+        return file;
+    }
+    static void Close(uint64_t file) { EXPECT_EQ(0, Call(u"io::fclose", {Handle(file)})); }
+
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Runs io::fprintf on a new text-mode file and returns what it holds.
+    std::string WriteText(const Text& format, std::vector<int64_t> arguments, int64_t* result) {
+        std::string path = TempPath("text_" + std::to_string(++files_));
+        uint64_t file = Open(path, u"w");
+        std::vector<int64_t> cells{Handle(file), Str(format)};
+        cells.insert(cells.end(), arguments.begin(), arguments.end());
+        *result = CallPoolSafe(u"io::fprintf", cells);
+        Close(file);
+        return Bytes(path);
+    }
+
+    int files_ = 0;
+};
+
+TEST_F(FprintfTest, WritesEachConversionAsWritten) {
+    uint64_t object = nxhost::data::NewString(u"ab");
+    Text thousand(1000, u'k');
+    uint64_t big = nxhost::data::NewString(thousand);
+    int64_t poolText = Str(u"pool");
+    struct Case {
+        Text format;
+        std::vector<int64_t> arguments;
+        std::string written;
+    } cases[] = {
+        {u"100%%", {}, "100%%"},                 // the format alone, as it stands
+        {u"a%%b%d", {1}, "a%b1"},
+        {u"[%123d]", {5}, "[" + std::string(122, ' ') + "5]"},
+        {u"%0000000005d", {42}, "00042"},
+        {u"%.30d", {7}, std::string(29, '0') + "7"},
+        {u"%5C|%lC", {65, 66}, "    A|B"},
+        {u"%+d % d %o %#x %hd", {5, 5, 8, 255, 70000}, "+5  5 10 0xff 4464"},
+        {u"%I64d %p", {-9000000000LL, 0xBEEF}, "-9000000000 0000BEEF"},
+        {u"%-s|%ls|%-6s|%hs", {Handle(object), Handle(object), Handle(object), Handle(object)}, "ab|ab|ab    |a"},
+        {u"%s", {Handle(big)}, std::string(1000, 'k')},
+        {u"%.3S|%-6S|%S", {poolText, poolText, poolText}, "poo|pool  |pool"},
+        {u"%f|%5.50f", {Bits(0.5), Bits(1.0)}, "0.500000|1." + std::string(50, '0')},
+    };
+    for (const Case& c : cases) {
+        int64_t result = 0;
+        EXPECT_EQ(c.written, WriteText(c.format, c.arguments, &result)) << nxhost::ToUtf8(c.format);
+        EXPECT_EQ(static_cast<int64_t>(c.written.size()), result) << nxhost::ToUtf8(c.format);
+        ExpectNoError();
+    }
+}
+
+TEST_F(FprintfTest, RealFlavourAndStoredCount) {
+    std::string path = TempPath("real");
+    uint64_t file = Open(path, u"w");
+    std::vector<double> cells{AsReal(file), StrR(u"ab%n%d|%I64d|%p"), 0.0, -2.9, 1e12, 0.1};
+    EXPECT_EQ(27.0, CallPoolSafeR(u"io::fprintf", cells));
+    EXPECT_EQ(2.0, cells[2]);
+    Close(file);
+    EXPECT_EQ("ab-2|1000000000000|9999999A", Bytes(path));
+    ExpectNoError();
+
+    nxhost::ClearError();
+    EXPECT_EQ(-1.0, CallR(u"io::fprintf", {AsReal(file), StrR(u"x")}));
+    ExpectError(NX_FLAVOUR_REAL, u"io::fprintf", 2);
+}
+
+// Every failure ends the call; what was written before stays in the file.
+TEST_F(FprintfTest, ErrorsInTheirOrder) {
+    uint64_t object = nxhost::data::NewString(u"obj");
+    struct Case {
+        Text format;
+        std::vector<int64_t> arguments;
+        std::string written;
+        int32_t code;
+    } cases[] = {
+        {u"ab%d%d", {1}, "ab1", 4},
+        {u"x%s", {5}, "x", 5},
+        {u"x%S", {-3}, "x", 6},
+        {u"x%c", {1}, "x", 7},
+        {u"x%", {1}, "x", 7},
+        {u"%--d", {1}, "", 7},
+        {u"x%dy", {1, 2}, "x1y", 8},                 // the whole text, then the code
+        {u"x%5.100f", {Bits(1.0)}, "x", 9},          // the narrow text does not fit 100 bytes
+        {u"%" + Text(97, u'1') + u".f", {Bits(1.0)}, "", 9},  // a floating spec of 100 characters
+        {u"%" + Text(95, u'0') + u"5.f", {Bits(1.0)}, "00001", 0},  // 99 characters are fine
+        {u"ok%-s", {Handle(object)}, "okobj", 0},
+    };
+    for (const Case& c : cases) {
+        nxhost::ClearError();
+        int64_t result = 0;
+        EXPECT_EQ(c.written, WriteText(c.format, c.arguments, &result)) << nxhost::ToUtf8(c.format);
+        if (c.code == 0) {
+            EXPECT_EQ(static_cast<int64_t>(c.written.size()), result);
+            ExpectNoError();
+        } else {
+            EXPECT_EQ(-1, result) << nxhost::ToUtf8(c.format);
+            ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", c.code);
+        }
+    }
+}
+
+TEST_F(FprintfTest, FileAndFormatChecks) {
+    std::string path = TempPath("checks");
+    uint64_t file = Open(path, u"w");
+    uint64_t object = nxhost::data::NewString(u"not a file");
+    // A string object in place of the file.
+    EXPECT_EQ(-1, Call(u"io::fprintf", {Handle(object), Str(u"x")}));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 1);
+    // The format address outside the pool.
+    nxhost::ClearError();
+    EXPECT_EQ(-1, Call(u"io::fprintf", {Handle(file), nxhost::CallPool().max() + 1}));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 3);
+    // Fewer than two arguments: -1 with no report.
+    nxhost::ClearError();
+    EXPECT_EQ(-1, Call(u"io::fprintf", {Handle(file)}));
+    ExpectNoError();
+    // A closed file: code 2 and nothing written.
+    Close(file);
+    EXPECT_EQ(-1, Call(u"io::fprintf", {Handle(file), Str(u"x%d"), 1}));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 2);
+    EXPECT_EQ("", Bytes(path));
+    // A stream that refuses writes (opened for reading).
+    nxhost::ClearError();
+    uint64_t reading = Open(path, u"r");
+    EXPECT_EQ(-1, Call(u"io::fprintf", {Handle(reading), Str(u"x")}));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+    Close(reading);
+}
+
+// A text-mode stream carries the current locale's multibyte encoding; a
+// character it cannot represent fails that write, after the text before it.
+TEST_F(FprintfTest, TextModeEncodesInTheLocale) {
+    int64_t result = 0;
+    EXPECT_EQ("abx", WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
+    EXPECT_EQ(-1, result);
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+
+    nxhost::ClearError();
+    EXPECT_EQ("ok", WriteText(u"ok\u4E2D", {}, &result));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+
+    // In a UTF-8 locale the same characters are written; the count is in
+    // characters, not bytes.
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale on this system";
+    nxhost::ClearError();
+    EXPECT_EQ("abx\xC3\xA9ycd\xF0\x9F\x98\x80", WriteText(u"ab%Scd%s", {Str(u"x\u00E9y"),
+                                                   Handle(nxhost::data::NewString(u"\U0001F600"))}, &result));
+    EXPECT_EQ(9, result);
+    ExpectNoError();
+    // A lone surrogate has no encoding at all.
+    EXPECT_EQ("a", WriteText(u"a%lC", {0xD800}, &result));
+    EXPECT_EQ(-1, result);
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+}
+
+// A binary stream carries raw UTF-16LE units, whatever the locale: a file that
+// starts with io::UTEXT written by io::fwrite reads back as UTF-16.
+TEST_F(FprintfTest, BinaryModeWritesUtf16) {
+    std::string path = TempPath("utf16");
+    uint64_t file = Open(path, u"wb");
+    const nxhost::Registered* mark = nxhost::Find(NX_KIND_INTEGER_CONSTANT, u"io::UTEXT");
+    ASSERT_NE(nullptr, mark);
+    EXPECT_EQ(1, Call(u"io::fwrite", {Handle(file), 0, 2, static_cast<int64_t>(mark->value)}));
+    std::vector<int64_t> cells{Handle(file), Str(u"\u00E9=%d %lC\n"), 5, 0x4E2D};
+    EXPECT_EQ(6, CallPoolSafe(u"io::fprintf", cells));
+    ExpectNoError();
+    Close(file);
+    std::string bytes = Bytes(path);
+    ASSERT_EQ(2u + 2u * 6u, bytes.size());
+    Text units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    EXPECT_EQ(u"\uFEFF\u00E9=5 \u4E2D\n", units);
+}
+
+// "%.2f" follows the LC_NUMERIC that io::setlocale selects, in both engines.
+TEST_F(FprintfTest, DecimalSeparatorFollowsTheLocale) {
+    int64_t name = Str(u"de_DE.UTF-8");
+    int64_t buffer = nxhost::CallPool().Reserve(33);  // not at 0, which is the failure value
+    if (Call(u"io::setlocale", {4, name, buffer, 32}) != buffer) {
+        ExpectNoError();
+        GTEST_SKIP() << "no locale with a decimal comma (de_DE.UTF-8); scripts/install-deps generates one";
+    }
+    EXPECT_EQ(Text(u"de_DE.UTF-8"), PoolText(buffer));
+    int64_t result = 0;
+    EXPECT_EQ("3,14", WriteText(u"%.2f", {Bits(3.14159)}, &result));
+    EXPECT_EQ(4, result);
+    EXPECT_EQ(4, Call(u"io::printf", {Str(u"%.2f"), Bits(3.14159)}));
+    EXPECT_EQ(std::vector<Text>{u"3,14"}, nxhost::OutputPieces());
+    ExpectNoError();
+}
+
+}  // namespace
+}  // namespace nxtest

@@ -1,0 +1,272 @@
+// The module's own wide scanner against the table of cases that the Windows
+// build compares with the real swscanf and fwscanf: over a text, a binary
+// stream and a text-mode stream, with results, stored widths and positions.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "conformance/scan_cases.h"
+#include "platform/portable/scan.h"
+
+namespace nxtest {
+namespace {
+
+using nxconformance::kScanFill;
+using nxconformance::kScanTargetBytes;
+using nxconformance::kScanTargets;
+using nxconformance::ScanCase;
+using nxconformance::ScanTarget;
+using nxconformance::Stored;
+using Units = std::u16string;
+
+// The bytes a target must hold, in order; every byte after them stays kScanFill.
+std::vector<unsigned char> ExpectedBytes(const ScanTarget& target) {
+    std::vector<unsigned char> bytes;
+    auto addBits = [&](int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(target.bits >> (8 * i)));
+    };
+    switch (target.kind) {
+        case Stored::kUntouched: break;
+        case Stored::kInt16: addBits(2); break;
+        case Stored::kInt32:
+        case Stored::kFloat: addBits(4); break;
+        case Stored::kInt64:
+        case Stored::kDouble: addBits(8); break;
+        case Stored::kWideText:
+        case Stored::kWideChars:
+            for (const NxChar* p = target.text; *p != 0; ++p) {
+                bytes.push_back(static_cast<unsigned char>(*p));
+                bytes.push_back(static_cast<unsigned char>(*p >> 8));
+            }
+            if (target.kind == Stored::kWideText) bytes.insert(bytes.end(), {0, 0});
+            break;
+        case Stored::kNarrowText:
+        case Stored::kNarrowChars:
+            for (const NxChar* p = target.text; *p != 0; ++p) bytes.push_back(static_cast<unsigned char>(*p));
+            if (target.kind == Stored::kNarrowText) bytes.push_back(0);
+            break;
+    }
+    return bytes;
+}
+
+struct Targets {
+    unsigned char buffers[kScanTargets][kScanTargetBytes];
+    void* pointers[kScanTargets];
+    Targets() {
+        std::memset(buffers, kScanFill, sizeof buffers);
+        for (int i = 0; i < kScanTargets; ++i) pointers[i] = buffers[i];
+    }
+    void Check(const ScanCase& c, const std::string& where) const {
+        for (int i = 0; i < kScanTargets; ++i) {
+            std::vector<unsigned char> expected = ExpectedBytes(c.targets[i]);
+            expected.resize(kScanTargetBytes, kScanFill);
+            std::vector<unsigned char> actual(buffers[i], buffers[i] + kScanTargetBytes);
+            EXPECT_EQ(expected, actual) << where << ", target " << i;
+        }
+    }
+};
+
+std::string Describe(const ScanCase& c, const char* reader) {
+    std::string text = std::string(reader) + " format \"";
+    for (const NxChar* p = c.format; *p != 0; ++p) text += *p < 0x80 ? static_cast<char>(*p) : '?';
+    text += "\" source \"";
+    for (const NxChar* p = c.source; *p != 0; ++p) text += *p < 0x80 ? static_cast<char>(*p) : '?';
+    return text + "\"";
+}
+
+class ScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = ::testing::TempDir() + "nxio_scanner_" + std::to_string(::getpid());
+    }
+    void TearDown() override { std::remove(path_.c_str()); }
+
+    // A file holding these bytes, opened for reading.
+    FILE* FileWith(const std::string& bytes) {
+        FILE* file = std::fopen(path_.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        return std::fopen(path_.c_str(), "rb");
+    }
+    static std::string Utf16le(const NxChar* text) {
+        std::string bytes;
+        for (const NxChar* p = text; *p != 0; ++p) bytes += {static_cast<char>(*p), static_cast<char>(*p >> 8)};
+        return bytes;
+    }
+    int ScanFile(FILE* file, bool binary, const NxChar* format, void* const* targets, int count = kScanTargets,
+                 NxChar point = '.') {
+        nxio::portable::StreamSource source;
+        nxio::portable::OpenStreamSource(&source, file, binary);
+        int result = nxio::portable::ScanUnits(nxio::portable::StreamReader(&source), format, targets, count, point);
+        nxio::portable::CloseStreamSource(&source);
+        return result;
+    }
+
+    std::string path_;
+};
+
+TEST_F(ScannerTest, TableOverText) {
+    for (const ScanCase& c : nxconformance::kScanCases) {
+        Targets targets;
+        nxio::portable::TextSource source{c.source, 0};
+        int result = nxio::portable::ScanUnits(nxio::portable::TextReader(&source), c.format, targets.pointers,
+                                               kScanTargets, '.');
+        std::string where = Describe(c, "text");
+        EXPECT_EQ(c.result, result) << where;
+        EXPECT_EQ(static_cast<size_t>(c.consumed), source.position) << where;
+        targets.Check(c, where);
+    }
+}
+
+TEST_F(ScannerTest, TableOverBinaryStream) {
+    for (const ScanCase& c : nxconformance::kScanCases) {
+        Targets targets;
+        FILE* file = FileWith(Utf16le(c.source));
+        int result = ScanFile(file, true, c.format, targets.pointers);
+        std::string where = Describe(c, "binary stream");
+        EXPECT_EQ(c.result, result) << where;
+        EXPECT_EQ(2L * c.consumed, std::ftell(file)) << where;  // two bytes per unit
+        targets.Check(c, where);
+        std::fclose(file);
+    }
+}
+
+TEST_F(ScannerTest, TableOverTextStreamInTheCLocale) {
+    for (const ScanCase& c : nxconformance::kScanCases) {
+        std::string bytes;
+        bool encodable = true;
+        for (const NxChar* p = c.source; *p != 0; ++p) {
+            encodable &= *p <= 0xFF;
+            bytes += static_cast<char>(*p);  // the "C" locale: a byte stands for the unit of its value
+        }
+        if (!encodable) continue;
+        Targets targets;
+        FILE* file = FileWith(bytes);
+        int result = ScanFile(file, false, c.format, targets.pointers);
+        std::string where = Describe(c, "text stream");
+        EXPECT_EQ(c.result, result) << where;
+        EXPECT_EQ(static_cast<long>(c.consumed), std::ftell(file)) << where;
+        targets.Check(c, where);
+        std::fclose(file);
+    }
+}
+
+TEST_F(ScannerTest, DecimalPointIsTheOneGiven) {
+    struct Case {
+        const char16_t* source;
+        int result;
+        size_t consumed;
+        double value;
+    } cases[] = {
+        {u"1,5", 1, 3, 1.5},
+        {u"1.5", 1, 1, 1.0},  // "." is no point then
+        {u"-,25e2", 1, 6, -25.0},
+        {u",", -1, 1, 0.0},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        void* target = &value;
+        nxio::portable::TextSource source{c.source, 0};
+        EXPECT_EQ(c.result, nxio::portable::ScanUnits(nxio::portable::TextReader(&source), u"%lf", &target, 1, u','));
+        EXPECT_EQ(c.consumed, source.position);
+        EXPECT_EQ(c.value, value);
+    }
+}
+
+TEST_F(ScannerTest, NoTargetLeftEndsTheScan) {
+    int32_t first = 0;
+    unsigned char untouched[8];
+    std::memset(untouched, kScanFill, sizeof untouched);
+    void* targets[] = {&first, untouched};
+    nxio::portable::TextSource source{u"1 2", 0};
+    EXPECT_EQ(1, nxio::portable::ScanUnits(nxio::portable::TextReader(&source), u"%d %d", targets, 1, '.'));
+    EXPECT_EQ(1, first);
+    EXPECT_EQ(kScanFill, untouched[0]);
+}
+
+TEST_F(ScannerTest, LongNumbersKeepCorrectRounding) {
+    // 2^-1074 / 2 exactly is the halfway point below the smallest subnormal:
+    // with 1200 more zero digits and a final 1 it must round up, without the
+    // 1 it rounds to zero. Both need the sticky tail of the digit buffer.
+    std::u16string half = u"2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591327667236328125e-324";
+    std::u16string above = half + u"";
+    above.insert(above.find(u"e-324"), std::u16string(1200, u'0') + u"1");
+    struct Case {
+        std::u16string source;
+        uint64_t bits;
+    } cases[] = {{half, 0}, {above, 1}, {std::u16string(5000, u'0') + u"1.5", 0x3FF8000000000000}};
+    for (const Case& c : cases) {
+        double value = -1;
+        void* target = &value;
+        nxio::portable::TextSource source{c.source.c_str(), 0};
+        EXPECT_EQ(1, nxio::portable::ScanUnits(nxio::portable::TextReader(&source), u"%lf", &target, 1, '.'));
+        EXPECT_EQ(c.source.size(), source.position);
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        EXPECT_EQ(c.bits, bits) << c.source.size();
+    }
+}
+
+TEST_F(ScannerTest, TextStreamDecodesTheLocaleEncoding) {
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    std::string saved = previous == nullptr ? "C" : previous;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr && std::setlocale(LC_CTYPE, "C.utf8") == nullptr) {
+        GTEST_SKIP() << "no UTF-8 locale on this machine";
+    }
+    struct Case {
+        std::string bytes;
+        const char16_t* format;
+        int result;
+        Units stored;
+        long position;
+    } cases[] = {
+        // U+00E9, U+20AC, U+1F600 (a surrogate pair), then a word that stays
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 rest", u"%s", 1, u"\u00E9\u20AC\U0001F600", 9},
+        // a byte that does not decode stands for itself; the next is decoded afresh
+        {"a\xE9\xC3\xA9 x", u"%s", 1, u"a\u00E9\u00E9", 4},
+        // a set that stops at a multibyte character leaves all its bytes unread
+        {"ab\xE2\x82\xAC", u"%[ab]", 1, u"ab", 2},
+        // a sequence cut off by the end of the file
+        {"z\xE2\x82", u"%s", 1, u"z\u00E2\u0082", 3},
+    };
+    for (const Case& c : cases) {
+        char16_t stored[32];
+        std::fill(std::begin(stored), std::end(stored), u'#');
+        void* target = stored;
+        FILE* file = FileWith(c.bytes);
+        EXPECT_EQ(c.result, ScanFile(file, false, c.format, &target, 1));
+        EXPECT_EQ(c.stored, Units(stored)) << c.bytes;
+        EXPECT_EQ(c.position, std::ftell(file)) << c.bytes;
+        std::fclose(file);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST_F(ScannerTest, BinaryStreamEdges) {
+    // Half a unit at the end is no character and stays unread.
+    char16_t stored[8] = {};
+    void* target = stored;
+    FILE* file = FileWith(std::string("a\0b\0c", 5));
+    EXPECT_EQ(1, ScanFile(file, true, u"%s", &target, 1));
+    EXPECT_EQ(Units(u"ab"), Units(stored));
+    EXPECT_EQ(4L, std::ftell(file));
+    std::fclose(file);
+
+    // A byte-order mark is a character like any other: no white space.
+    int32_t number = -1;
+    target = &number;
+    file = FileWith(Utf16le(u"\uFEFF12"));
+    EXPECT_EQ(0, ScanFile(file, true, u"%d", &target, 1));
+    EXPECT_EQ(0L, std::ftell(file));
+    EXPECT_EQ(1, ScanFile(file, true, u"\uFEFF%d", &target, 1));
+    EXPECT_EQ(12, number);
+    EXPECT_EQ(6L, std::ftell(file));
+    std::fclose(file);
+}
+
+}  // namespace
+}  // namespace nxtest
