@@ -160,9 +160,16 @@ TEST_F(FprintfTest, FileAndFormatChecks) {
 // character it cannot represent fails that write, after the text before it.
 TEST_F(FprintfTest, TextModeEncodesInTheLocale) {
     int64_t result = 0;
+#ifdef _WIN32
+    // The "C" locale of the Windows run time writes the units 0..255 as bytes.
+    EXPECT_EQ("abx\xE9ycd", WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
+    EXPECT_EQ(7, result);
+    ExpectNoError();
+#else
     EXPECT_EQ("abx", WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
     EXPECT_EQ(-1, result);
     ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+#endif
 
     nxhost::ClearError();
     EXPECT_EQ("ok", WriteText(u"ok\u4E2D", {}, &result));

@@ -6,6 +6,15 @@ if(TARGET wine_prefix)
   add_dependencies(nxio_tests wine_prefix)  # test discovery runs the program under Wine
 endif()
 
+# The unit tests of the own formatter and scanner drive them with char16_t
+# text, which is not NxChar here; on Windows those routines are checked by the
+# conformance program below, against the real functions, on the same tables.
+# The allocation test reads the object files with nm through popen, a fact
+# of the sources that the Linux build checks.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/format_portable_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scan_scanner_test.cpp ${CMAKE_CURRENT_LIST_DIR}/format_allocation_test.cpp
+  PROPERTIES HEADER_FILE_ONLY TRUE)
+
 # The DLL a host installs: exactly one export, NxDll32W, and imports of system
 # DLLs only (the GCC and C++ run times are linked in).
 find_program(NXIO_OBJDUMP NAMES ${NXIO_MINGW_PREFIX}-objdump objdump REQUIRED)
