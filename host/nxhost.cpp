@@ -110,7 +110,7 @@ namespace {
 
 using Key = std::pair<std::string, int32_t>;
 using RegistryKey = std::pair<int32_t, Text>;
-using RegistryView = std::pair<int32_t, std::basic_string_view<NxChar>>;
+using RegistryView = std::pair<int32_t, std::u16string_view>;
 
 // Orders the registry by (kind, name) and lets a lookup by name view find an
 // entry without copying the name (a script call looks its function up).
