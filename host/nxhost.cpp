@@ -1,8 +1,6 @@
 // The reference host engine and its data-object library.
 #include "nxhost.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,10 +34,10 @@ Text FromUtf8(const std::string& text) {
         }
         if (code >= 0x10000) {
             code -= 0x10000;
-            out += static_cast<NxChar>(0xD800 + (code >> 10));
-            out += static_cast<NxChar>(0xDC00 + (code & 0x3FF));
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
         } else {
-            out += static_cast<NxChar>(code);
+            out += static_cast<char16_t>(code);
         }
         i += length;
     }
@@ -111,7 +109,7 @@ Text Pool::At(int32_t address) const {
 namespace {
 
 using RegistryKey = std::pair<int32_t, Text>;
-using RegistryView = std::pair<int32_t, std::basic_string_view<NxChar>>;
+using RegistryView = std::pair<int32_t, std::u16string_view>;
 
 // Orders the registry by (kind, name) and lets a lookup by name view find an
 // entry without copying the name (a script call looks its function up).
@@ -493,7 +491,7 @@ NX_EXPORT void* NX_CDECL ExMsgWithNuvexa(int32_t code, void* a, void*, void*) {
     Text name = CopyName(static_cast<const NxChar*>(a));
     engine().counts.typeNameLookups.push_back(name);
     for (int32_t i = 0; i < kBuiltInCount; ++i) {
-        if (name == reinterpret_cast<const NxChar*>(kBuiltInTypes[i].name)) return &builtInIds[i];
+        if (name == kBuiltInTypes[i].name) return &builtInIds[i];
     }
     return nullptr;
 }
@@ -529,15 +527,12 @@ bool Load(const std::string& path, std::string* error) {
         if (error != nullptr) *error = "a module is already loaded";
         return false;
     }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        if (error != nullptr) *error = dlerror();
-        return false;
-    }
-    auto entry = reinterpret_cast<NxDllEntry>(dlsym(module, "NxDll32W"));
+    void* module = OpenLibrary(path, error);
+    if (module == nullptr) return false;
+    auto entry = reinterpret_cast<NxDllEntry>(FindSymbol(module, "NxDll32W"));
     if (entry == nullptr) {
         if (error != nullptr) *error = path + ": no NxDll32W export";
-        dlclose(module);
+        CloseLibrary(module);
         return false;
     }
     e.module = module;
@@ -565,25 +560,13 @@ void Shutdown() {
     Engine& e = engine();
     data::DestroyAll();  // destruction callbacks run while the module is still there
     if (e.initialised) Terminate();
-    if (e.module != nullptr) dlclose(e.module);
+    if (e.module != nullptr) CloseLibrary(e.module);
     e.module = nullptr;
     e.entry = nullptr;
     e.initialised = false;
 }
 
 bool IsLoaded() { return engine().module != nullptr; }
-
-void* OwnHandle() {
-    // The host's operations live in this shared library; a handle to it lets
-    // the module find them with dlsym, as a host that exports them from its
-    // executable would pass dlopen(NULL).
-    static void* handle = [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&TestRunErr), &info) == 0 || info.dli_fname == nullptr) return (void*)nullptr;
-        return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-    }();
-    return handle;
-}
 
 NxDllEntry Entry() { return engine().entry; }
 
@@ -718,7 +701,7 @@ namespace data {
 
 int32_t TypeId(const Text& name) {
     for (int32_t i = 0; i < kBuiltInCount; ++i) {
-        if (name == reinterpret_cast<const NxChar*>(kBuiltInTypes[i].name)) return kFirstBuiltInId + i;
+        if (name == kBuiltInTypes[i].name) return kFirstBuiltInId + i;
     }
     return 0;
 }

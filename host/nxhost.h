@@ -16,7 +16,10 @@
 
 namespace nxhost {
 
-using Text = std::basic_string<NxChar>;
+// The host's own text: 16-bit units, the same as the module's NxChar, but
+// char16_t on every platform so that u"..." literals work everywhere (NxChar
+// is wchar_t on Windows). Text meets NxChar only at the module's boundary.
+using Text = std::u16string;
 
 // UTF-8 <-> UTF-16 for the host's own messages and tests.
 Text FromUtf8(const std::string& text);
@@ -86,6 +89,13 @@ struct DataLibraryOptions {
 // the data-object library and the output function "NxMessage". A loaded module
 // stays loaded (call Shutdown first to unload it).
 void Reset(const DataLibraryOptions& options = {});
+
+// Libraries by path, for the host and for tests that load other hosts:
+// dlopen/dlsym/dlclose, or LoadLibraryW/GetProcAddress/FreeLibrary on Windows.
+// OpenLibrary returns null on failure, with the reason in *error.
+void* OpenLibrary(const std::string& path, std::string* error);
+void* FindSymbol(void* library, const char* name);
+void CloseLibrary(void* library);
 
 // Loads the module file by path and resolves NxDll32W. On failure *error says why.
 bool Load(const std::string& path, std::string* error);

@@ -8,9 +8,9 @@ namespace nxio::portable {
 
 namespace {
 
-constexpr NxChar kLowerDigits[] = u"0123456789abcdef";
-constexpr NxChar kUpperDigits[] = u"0123456789ABCDEF";
-constexpr NxChar kNullText[] = u"(null)";
+constexpr NxChar kLowerDigits[] = NX_TEXT("0123456789abcdef");
+constexpr NxChar kUpperDigits[] = NX_TEXT("0123456789ABCDEF");
+constexpr NxChar kNullText[] = NX_TEXT("(null)");
 
 bool Has(const FormatSpec& spec, FormatFlag flag) { return (spec.flags & flag) != 0; }
 
@@ -119,12 +119,13 @@ void ConvertCharacter(FormatRules rules, const FormatSpec& spec, const FormatVal
 }
 
 // fwprintf prints "p" as a text of 8 upper-case digits ("0X" before them with
-// "#"), which the precision cuts and the width pads with spaces.
+// "#", as for "X" only when the value is not 0), which the precision cuts and
+// the width pads with spaces.
 void ConvertStreamPointer(const FormatSpec& spec, const FormatValue& value, FormatSink& sink) {
     NxChar text[10];
     int32_t length = 0;
-    if (Has(spec, kAlternate)) text[length++] = u'0', text[length++] = u'X';
     uint32_t bits = static_cast<uint32_t>(value.integer);
+    if (Has(spec, kAlternate) && bits != 0) text[length++] = u'0', text[length++] = u'X';
     for (int shift = 28; shift >= 0; shift -= 4) text[length++] = kUpperDigits[(bits >> shift) & 0xF];
     Text measured;
     measured.wide = text;
@@ -206,8 +207,8 @@ void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, Form
     int32_t precisionZeros = Excess(spec.precision < 0 ? 1 : spec.precision, digits.length);
     const NxChar* prefix = nullptr;
     if (Has(spec, kAlternate) && number.magnitude != 0) {
-        if (spec.letter == u'x') prefix = u"0x";
-        if (spec.letter == u'X') prefix = u"0X";
+        if (spec.letter == u'x') prefix = NX_TEXT("0x");
+        if (spec.letter == u'X') prefix = NX_TEXT("0X");
     }
     if (Has(spec, kAlternate) && spec.letter == u'o' && precisionZeros == 0 && digits.length > 0 &&
         digits.text[0] != u'0') {
