@@ -1,12 +1,12 @@
 // BytesToEnd, the platform's measure of the rest of a stream's file, against
 // the measure it stands in for: ftell, fseek to the end, ftell, fseek back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int64_t MeasureBySeeking(FILE* stream) {
 class BytesToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "nxio_bytes_to_end_" + std::to_string(::getpid());
+        path_ = ::testing::TempDir() + "nxio_bytes_to_end_" + std::to_string(nxtest::ProcessId());
         FILE* stream = std::fopen(path_.c_str(), "wb");
         ASSERT_NE(nullptr, stream);
         for (int i = 0; i < kSize; ++i) std::fputc('a' + i % 26, stream);
@@ -74,14 +74,23 @@ TEST_F(BytesToEndTest, PendingOutputLeavesItToTheSeeks) {
 
 TEST_F(BytesToEndTest, StreamsThatAreNoRegularFileAreRefused) {
     int ends[2];
+#ifdef _WIN32
+    ASSERT_EQ(0, _pipe(ends, 4096, _O_BINARY));
+    FILE* reader = _fdopen(ends[0], "rb");
+#else
     ASSERT_EQ(0, ::pipe(ends));
     FILE* reader = ::fdopen(ends[0], "rb");
+#endif
     ASSERT_NE(nullptr, reader);
     int64_t bytes = -1;
     EXPECT_FALSE(BytesToEnd(reader, &bytes));
     EXPECT_FALSE(BytesToEnd(nullptr, &bytes));
     std::fclose(reader);
+#ifdef _WIN32
+    _close(ends[1]);
+#else
     ::close(ends[1]);
+#endif
 }
 
 }  // namespace
