@@ -175,12 +175,36 @@ std::string Describe(const NxChar* format, const NxChar* source) {
     return "format \"" + Show(format, wcslen(format)) + "\" source \"" + Show(source, wcslen(source)) + "\"";
 }
 
+// Rule UnclosedSetAfterBracket: a set whose first member is "]" (after any
+// "^") and that has no closing "]" runs to the end of the format, and Wine's
+// scanner reads on past the format's NUL for it (it stores more than the
+// format holds). The engines never hand such a set over: they close a set
+// at its first "]" and refuse one with no member before it ("%[]", "%[^]")
+// with code 9. The own scanner keeps its expectation in the table, which the
+// Linux build checks.
+bool UnclosedSetAfterBracket(const NxChar* format) {
+    for (const NxChar* p = format; *p != 0; ++p) {
+        if (p[0] != L'%') continue;
+        const NxChar* set = p[1] == L'*' ? p + 2 : p + 1;
+        if (*set != L'[') continue;
+        ++set;
+        if (*set == L'^') ++set;
+        if (*set == L']' && wcschr(set + 1, L']') == nullptr) return true;
+    }
+    return false;
+}
+
 TEST(ScanConformance, TableAgainstTheRealScanners) {
     Differences table("scan table: expected vs real scanner");
     Differences own("scan table: own scanner vs real scanner");
     SourceFile file;
     ASSERT_TRUE(file.ok());
     for (const ScanCase& c : kScanCases) {
+        if (UnclosedSetAfterBracket(c.format)) {
+            table.Exclude("UnclosedSetAfterBracket");
+            own.Exclude("UnclosedSetAfterBracket");
+            continue;
+        }
         // Rule WineShortFloatAndPointerWidths (the table's tableWidth): Wine's
         // run time stores a float for "%hf" and 16 bits for "%hp" where the
         // Windows one, and the module's table of widths, store a double and
