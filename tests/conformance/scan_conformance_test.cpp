@@ -275,7 +275,7 @@ Units RandomToken(Random& random) {
         L"99999999999999999999", L"-9223372036854775808", L"0x1F", L"0X", L"0xg", L"-0x10", L"017", L"08", L"777",
         L"1.5", L"-2.5e10", L".5", L"5.", L"1e", L"1e+", L"1e400", L"1e-400", L"0.1", L"1.5E+2", L"inf", L"nan",
         L"abc", L"xyz", L"ABC", L"\x00E9t\x00E9", L"\x65E5\x672C", L"a-b", L"]", L"^", L"%", L"--5", L"+",
-        L"-", L".", L"1,5", L"1..5", L"123456789012345678901234567890", L"DEADBEEF", L"1A", L"ffffffff"};
+        L"-", L".", L"1,5", L"1..5", L"123456789012345678901234567890", L"DEADBEEF", L"1A", L"ffffffff", L"1d5", L"2.5D-3", L"7d"};
     static const wchar_t* const kSpaces[] = {L" ", L"  ", L"\t", L"\n", L"\x00A0", L"\x3000", L""};
     Units token = random.Pick(kTokens);
     if (random.Chance(30)) token = Units(random.Pick(kSpaces)) + token;
