@@ -175,12 +175,36 @@ std::string Describe(const NxChar* format, const NxChar* source) {
     return "format \"" + Show(format, wcslen(format)) + "\" source \"" + Show(source, wcslen(source)) + "\"";
 }
 
+// Rule UnclosedSetAfterBracket: a set whose first member is "]" (after any
+// "^") and that has no closing "]" runs to the end of the format, and Wine's
+// scanner reads on past the format's NUL for it (it stores more than the
+// format holds). The engines never hand such a set over: they close a set
+// at its first "]" and refuse one with no member before it ("%[]", "%[^]")
+// with code 9. The own scanner keeps its expectation in the table, which the
+// Linux build checks.
+bool UnclosedSetAfterBracket(const NxChar* format) {
+    for (const NxChar* p = format; *p != 0; ++p) {
+        if (p[0] != L'%') continue;
+        const NxChar* set = p[1] == L'*' ? p + 2 : p + 1;
+        if (*set != L'[') continue;
+        ++set;
+        if (*set == L'^') ++set;
+        if (*set == L']' && wcschr(set + 1, L']') == nullptr) return true;
+    }
+    return false;
+}
+
 TEST(ScanConformance, TableAgainstTheRealScanners) {
     Differences table("scan table: expected vs real scanner");
     Differences own("scan table: own scanner vs real scanner");
     SourceFile file;
     ASSERT_TRUE(file.ok());
     for (const ScanCase& c : kScanCases) {
+        if (UnclosedSetAfterBracket(c.format)) {
+            table.Exclude("UnclosedSetAfterBracket");
+            own.Exclude("UnclosedSetAfterBracket");
+            continue;
+        }
         // Rule WineShortFloatAndPointerWidths (the table's tableWidth): Wine's
         // run time stores a float for "%hf" and 16 bits for "%hp" where the
         // Windows one, and the module's table of widths, store a double and
@@ -251,7 +275,7 @@ Units RandomToken(Random& random) {
         L"99999999999999999999", L"-9223372036854775808", L"0x1F", L"0X", L"0xg", L"-0x10", L"017", L"08", L"777",
         L"1.5", L"-2.5e10", L".5", L"5.", L"1e", L"1e+", L"1e400", L"1e-400", L"0.1", L"1.5E+2", L"inf", L"nan",
         L"abc", L"xyz", L"ABC", L"\x00E9t\x00E9", L"\x65E5\x672C", L"a-b", L"]", L"^", L"%", L"--5", L"+",
-        L"-", L".", L"1,5", L"1..5", L"123456789012345678901234567890", L"DEADBEEF", L"1A", L"ffffffff"};
+        L"-", L".", L"1,5", L"1..5", L"123456789012345678901234567890", L"DEADBEEF", L"1A", L"ffffffff", L"1d5", L"2.5D-3", L"7d"};
     static const wchar_t* const kSpaces[] = {L" ", L"  ", L"\t", L"\n", L"\x00A0", L"\x3000", L""};
     Units token = random.Pick(kTokens);
     if (random.Chance(30)) token = Units(random.Pick(kSpaces)) + token;

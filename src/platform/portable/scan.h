@@ -67,8 +67,9 @@ NxChar LocaleDecimalPoint(bool asciiAsItself);
 // targets[targetCount - 1] in order (a conversion with no target left ends
 // the scan). Numbers take `decimalPoint` as their decimal point. Returns the
 // number of assignments made, or -1 when the input is empty at the start
-// (and the format is not) or a floating field breaks off before any
-// assignment, as the Windows scanner does.
+// (and the format is not), or before any assignment a floating field breaks
+// off or a single-byte string ("hs", "S") meets the end of the input, as the
+// Windows scanner does.
 int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint);
 
