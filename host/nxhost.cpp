@@ -154,10 +154,16 @@ private:
     };
     const Entry* Locate(const char* key, size_t length, int32_t type) const {
         for (const Entry& entry : entries_) {
-            if (entry.type == type && entry.key.size() == length && std::memcmp(entry.key.data(), key, length) == 0)
-                return &entry;
+            if (entry.type == type && entry.key.size() == length && Same(entry.key.data(), key, length)) return &entry;
         }
         return nullptr;
+    }
+    // Keys are a few characters long: compared in place, without a call.
+    static bool Same(const char* a, const char* b, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
     }
     Entry* Locate(const char* key, size_t length, int32_t type) {
         return const_cast<Entry*>(static_cast<const KeyTable*>(this)->Locate(key, length, type));

@@ -52,7 +52,7 @@ Outcome OwnText(const NxChar* format, const NxChar* source) {
     Targets targets;
     nxio::portable::TextSource text{source, 0};
     int result = nxio::portable::ScanUnits(nxio::portable::TextReader(&text), format, targets.address, kScanTargets,
-                                           nxio::portable::LocaleDecimalPoint(false));
+                                           nxio::portable::LocaleDecimalPoint());
     return Finish(result, static_cast<long>(text.position), targets);
 }
 
@@ -100,7 +100,7 @@ public:
         nxio::portable::StreamSource source;
         nxio::portable::OpenStreamSource(&source, stream_, true, false);
         int result = nxio::portable::ScanUnits(nxio::portable::StreamReader(&source), format, targets.address,
-                                               kScanTargets, nxio::portable::LocaleDecimalPoint(false));
+                                               kScanTargets, nxio::portable::LocaleDecimalPoint());
         nxio::portable::CloseStreamSource(&source);
         return Finish(result, (std::ftell(stream_) - start_) / 2, targets);
     }

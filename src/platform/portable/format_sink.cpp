@@ -44,6 +44,7 @@ void FormatSink::Put(const NxChar* text, int32_t count) {
 }
 
 void FormatSink::Repeat(NxChar c, int32_t count) {
+    if (count <= 0) return;
     NxChar run[16];
     for (NxChar& unit : run) unit = c;
     while (count > 0 && !failed_) {

@@ -59,9 +59,7 @@ ScanReader StreamReader(StreamSource* source);
 void CloseStreamSource(StreamSource* source);
 
 // The current locale's decimal point as one unit ("." when it has none).
-// With asciiAsItself (the encoding keeps ASCII as itself) a decimal point of
-// one ASCII byte is taken without decoding it.
-NxChar LocaleDecimalPoint(bool asciiAsItself);
+NxChar LocaleDecimalPoint();
 
 // Scans `format` against the reader, storing through targets[0] ..
 // targets[targetCount - 1] in order (a conversion with no target left ends

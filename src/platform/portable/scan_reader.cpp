@@ -156,10 +156,9 @@ void CloseStreamSource(StreamSource* source) {
     for (int i = count - 1; i >= 0; --i) std::ungetc(back[i], source->stream);
 }
 
-NxChar LocaleDecimalPoint(bool asciiAsItself) {
+NxChar LocaleDecimalPoint() {
     const char* point = std::localeconv()->decimal_point;
     if (point == nullptr || point[0] == 0) return '.';
-    if (asciiAsItself && static_cast<unsigned char>(point[0]) < 0x80 && point[1] == 0) return point[0];
     std::mbstate_t state{};
     wchar_t wide = 0;
     size_t length = std::strlen(point);
