@@ -54,13 +54,21 @@ int EncodeMultibyte(long codePoint, char* out) {
 
 bool AsciiEncodesAsItself() {
     // The answer depends only on the encoding, which the codeset names; it is
-    // worked out once per codeset met.
+    // worked out once per codeset met. setlocale (the only way the module
+    // selects a locale) keeps the data of every locale it loads for the life
+    // of the process, so the same codeset text at the same place is the same
+    // codeset, with no need to compare it again.
     static char knownCodeset[64];
+    static const char* knownPlace = nullptr;
     static bool known = false;
     static bool answer = false;
     const char* codeset = nl_langinfo(CODESET);
     if (codeset == nullptr) return false;
-    if (known && std::strcmp(codeset, knownCodeset) == 0) return answer;
+    if (known && codeset == knownPlace) return answer;
+    if (known && std::strcmp(codeset, knownCodeset) == 0) {
+        knownPlace = codeset;
+        return answer;
+    }
     bool identical = true;
     for (long c = 0; c < 0x80 && identical; ++c) {
         char out[MB_LEN_MAX];
@@ -68,6 +76,7 @@ bool AsciiEncodesAsItself() {
     }
     known = std::strlen(codeset) < sizeof knownCodeset;
     if (known) std::strcpy(knownCodeset, codeset);
+    knownPlace = known ? codeset : nullptr;
     answer = identical;
     return identical;
 }
