@@ -214,9 +214,14 @@ struct Engine {
     int32_t unknownFrees = 0;
 };
 
-Engine& engine() {
-    static Engine* instance = new Engine;  // never destroyed: operations may run at exit
-    return *instance;
+// Made at the first use, never destroyed: operations may run at exit. The
+// engine runs on one thread, so a plain pointer does (and the accessor stays
+// small enough to be inlined into every host operation).
+Engine* engineInstance = nullptr;
+
+inline Engine& engine() {
+    if (__builtin_expect(engineInstance == nullptr, 0)) engineInstance = new Engine;
+    return *engineInstance;
 }
 
 Text CopyName(const NxChar* name) {
