@@ -1,13 +1,12 @@
 // The reference host engine and its data-object library.
 #include "nxhost.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace nxhost {
@@ -35,10 +34,10 @@ Text FromUtf8(const std::string& text) {
         }
         if (code >= 0x10000) {
             code -= 0x10000;
-            out += static_cast<NxChar>(0xD800 + (code >> 10));
-            out += static_cast<NxChar>(0xDC00 + (code & 0x3FF));
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
         } else {
-            out += static_cast<NxChar>(code);
+            out += static_cast<char16_t>(code);
         }
         i += length;
     }
@@ -109,11 +108,67 @@ Text Pool::At(int32_t address) const {
 
 namespace {
 
-using Key = std::pair<std::string, int32_t>;
 using RegistryKey = std::pair<int32_t, Text>;
+using RegistryView = std::pair<int32_t, std::u16string_view>;
+
+// Orders the registry by (kind, name) and lets a lookup by name view find an
+// entry without copying the name (a script call looks its function up).
+struct RegistryOrder {
+    using is_transparent = void;
+    static RegistryView View(const RegistryKey& key) { return {key.first, key.second}; }
+    static const RegistryView& View(const RegistryView& key) { return key; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const { return View(a) < View(b); }
+};
 
 struct CallFrame {
     Pool* pool;
+};
+
+// The key table: a handful of keys, looked up several times per call, so a
+// short array compared by length, type and bytes; no key is copied to look
+// it up, and replacing a value allocates nothing.
+class KeyTable {
+public:
+    void* Get(const char* key, size_t length, int32_t type) const {
+        const Entry* entry = Locate(key, length, type);
+        return entry == nullptr ? nullptr : entry->value;
+    }
+    void Put(const char* key, size_t length, int32_t type, void* value) {
+        if (Entry* entry = Locate(key, length, type)) {
+            entry->value = value;
+            return;
+        }
+        entries_.push_back(Entry{std::string(key, length), type, value});
+    }
+    void Remove(const char* key, size_t length, int32_t type) {
+        if (const Entry* entry = Locate(key, length, type)) entries_.erase(entries_.begin() + (entry - entries_.data()));
+    }
+    void Clear() { entries_.clear(); }
+
+private:
+    struct Entry {
+        std::string key;
+        int32_t type;
+        void* value;
+    };
+    const Entry* Locate(const char* key, size_t length, int32_t type) const {
+        for (const Entry& entry : entries_) {
+            if (entry.type == type && entry.key.size() == length && Same(entry.key.data(), key, length)) return &entry;
+        }
+        return nullptr;
+    }
+    // Keys are a few characters long: compared in place, without a call.
+    static bool Same(const char* a, const char* b, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    Entry* Locate(const char* key, size_t length, int32_t type) {
+        return const_cast<Entry*>(static_cast<const KeyTable*>(this)->Locate(key, length, type));
+    }
+    std::vector<Entry> entries_;
 };
 
 struct TypeCallbacks {
@@ -133,8 +188,8 @@ struct Engine {
     NxDllEntry entry = nullptr;
     bool initialised = false;
 
-    std::map<Key, void*> keys;
-    std::map<RegistryKey, Registered> registry;
+    KeyTable keys;
+    std::map<RegistryKey, Registered, RegistryOrder> registry;
     std::set<RegistryKey> refused;
     std::vector<std::pair<int32_t, Text>> deletions;
 
@@ -159,9 +214,14 @@ struct Engine {
     int32_t unknownFrees = 0;
 };
 
-Engine& engine() {
-    static Engine* instance = new Engine;  // never destroyed: operations may run at exit
-    return *instance;
+// Made at the first use, never destroyed: operations may run at exit. The
+// engine runs on one thread, so a plain pointer does (and the accessor stays
+// small enough to be inlined into every host operation).
+Engine* engineInstance = nullptr;
+
+inline Engine& engine() {
+    if (__builtin_expect(engineInstance == nullptr, 0)) engineInstance = new Engine;
+    return *engineInstance;
 }
 
 Text CopyName(const NxChar* name) {
@@ -310,6 +370,13 @@ void NX_CDECL DelNxDataArrayOperation(void* header, void* data) { FreeArray(head
 
 int32_t NX_CDECL HostOutput(const NxChar* text) {
     Engine& e = engine();
+    if (e.outputMode == OutputMode::kCount) {  // only counts: no copy of the piece
+        if (text == nullptr) return 0;
+        const NxChar* end = text;
+        while (*end != 0) ++end;
+        e.outputCount += end - text;
+        return 0;
+    }
     Text piece = CopyName(text);
     e.outputCount += static_cast<int64_t>(piece.size());
     switch (e.outputMode) {
@@ -330,13 +397,13 @@ int32_t NX_CDECL HostOutput(const NxChar* text) {
 void Publish(const DataLibraryOptions& options) {
     Engine& e = engine();
     auto put = [&](bool publish, const char* name, void* value) {
-        if (publish) e.keys[Key(name, NX_KEY_DATA_LIBRARY)] = value;
+        if (publish) e.keys.Put(name, std::strlen(name), NX_KEY_DATA_LIBRARY, value);
     };
     put(options.publishRegNxDataType, "RegNxDataType", reinterpret_cast<void*>(&RegNxDataTypeOperation));
     put(options.publishIsNxData, "IsNxData", reinterpret_cast<void*>(&IsNxDataOperation));
     put(options.publishNewNxDataArray, "NewNxDataArray", reinterpret_cast<void*>(&NewNxDataArrayOperation));
     put(options.publishDelNxDataArray, "DelNxDataArray", reinterpret_cast<void*>(&DelNxDataArrayOperation));
-    e.keys[Key("NxMessage", NX_KEY_MESSAGE)] = reinterpret_cast<void*>(&HostOutput);
+    e.keys.Put("NxMessage", 9, NX_KEY_MESSAGE, reinterpret_cast<void*>(&HostOutput));
 }
 
 struct BuiltInIdsInit {
@@ -419,7 +486,7 @@ NX_EXPORT int32_t NX_CDECL InsertKey(const char* key, int32_t length, int32_t ty
     Engine& e = engine();
     ++e.counts.insertKey;
     if (key == nullptr || length < 0) return 1;
-    e.keys[Key(std::string(key, static_cast<size_t>(length)), type)] = value;
+    e.keys.Put(key, static_cast<size_t>(length), type, value);
     return 0;
 }
 
@@ -427,8 +494,7 @@ NX_EXPORT void* NX_CDECL SearchKey(const char* key, int32_t length, int32_t type
     Engine& e = engine();
     ++e.counts.searchKey;
     if (key == nullptr || length < 0) return nullptr;
-    auto found = e.keys.find(Key(std::string(key, static_cast<size_t>(length)), type));
-    return found == e.keys.end() ? nullptr : found->second;
+    return e.keys.Get(key, static_cast<size_t>(length), type);
 }
 
 NX_EXPORT void* NX_CDECL ExMsgWithNuvexa(int32_t code, void* a, void*, void*) {
@@ -436,7 +502,7 @@ NX_EXPORT void* NX_CDECL ExMsgWithNuvexa(int32_t code, void* a, void*, void*) {
     Text name = CopyName(static_cast<const NxChar*>(a));
     engine().counts.typeNameLookups.push_back(name);
     for (int32_t i = 0; i < kBuiltInCount; ++i) {
-        if (name == reinterpret_cast<const NxChar*>(kBuiltInTypes[i].name)) return &builtInIds[i];
+        if (name == kBuiltInTypes[i].name) return &builtInIds[i];
     }
     return nullptr;
 }
@@ -448,7 +514,7 @@ NX_EXPORT void* NX_CDECL ExMsgWithNuvexa(int32_t code, void* a, void*, void*) {
 void Reset(const DataLibraryOptions& options) {
     Engine& e = engine();
     data::DestroyAll();
-    e.keys.clear();
+    e.keys.Clear();
     e.registry.clear();
     e.refused.clear();
     e.deletions.clear();
@@ -472,15 +538,12 @@ bool Load(const std::string& path, std::string* error) {
         if (error != nullptr) *error = "a module is already loaded";
         return false;
     }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        if (error != nullptr) *error = dlerror();
-        return false;
-    }
-    auto entry = reinterpret_cast<NxDllEntry>(dlsym(module, "NxDll32W"));
+    void* module = OpenLibrary(path, error);
+    if (module == nullptr) return false;
+    auto entry = reinterpret_cast<NxDllEntry>(FindSymbol(module, "NxDll32W"));
     if (entry == nullptr) {
         if (error != nullptr) *error = path + ": no NxDll32W export";
-        dlclose(module);
+        CloseLibrary(module);
         return false;
     }
     e.module = module;
@@ -508,7 +571,7 @@ void Shutdown() {
     Engine& e = engine();
     data::DestroyAll();  // destruction callbacks run while the module is still there
     if (e.initialised) Terminate();
-    if (e.module != nullptr) dlclose(e.module);
+    if (e.module != nullptr) CloseLibrary(e.module);
     e.module = nullptr;
     e.entry = nullptr;
     e.initialised = false;
@@ -516,23 +579,11 @@ void Shutdown() {
 
 bool IsLoaded() { return engine().module != nullptr; }
 
-void* OwnHandle() {
-    // The host's operations live in this shared library; a handle to it lets
-    // the module find them with dlsym, as a host that exports them from its
-    // executable would pass dlopen(NULL).
-    static void* handle = [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&TestRunErr), &info) == 0 || info.dli_fname == nullptr) return (void*)nullptr;
-        return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-    }();
-    return handle;
-}
-
 NxDllEntry Entry() { return engine().entry; }
 
 const Registered* Find(int32_t kind, const Text& name) {
     auto& registry = engine().registry;
-    auto found = registry.find(RegistryKey(kind, name));
+    auto found = registry.find(RegistryView(kind, name));
     return found == registry.end() ? nullptr : &found->second;
 }
 
@@ -561,12 +612,12 @@ const OperationCounts& Counts() { return engine().counts; }
 void ResetCounts() { engine().counts = OperationCounts{}; }
 
 void* KeyValue(const std::string& key, int32_t type) {
-    auto& keys = engine().keys;
-    auto found = keys.find(Key(key, type));
-    return found == keys.end() ? nullptr : found->second;
+    return engine().keys.Get(key.data(), key.size(), type);
 }
-void SetKeyValue(const std::string& key, int32_t type, void* value) { engine().keys[Key(key, type)] = value; }
-void RemoveKey(const std::string& key, int32_t type) { engine().keys.erase(Key(key, type)); }
+void SetKeyValue(const std::string& key, int32_t type, void* value) {
+    engine().keys.Put(key.data(), key.size(), type, value);
+}
+void RemoveKey(const std::string& key, int32_t type) { engine().keys.Remove(key.data(), key.size(), type); }
 
 void SetOutputMode(OutputMode mode) { engine().outputMode = mode; }
 const std::vector<Text>& OutputPieces() { return engine().outputPieces; }
@@ -591,17 +642,22 @@ void* CallHandle() { return &engine().frame; }
 
 namespace {
 
-// Calls an entry with its own exact copy of the cells, so that a read or write
-// past the last cell leaves the allocation.
+// Calls an entry with the cells copied into `copy`, an array of exactly
+// cells.size() elements, so that a read or write past the last cell leaves the
+// allocation; the cells are copied back after the call.
+template <typename CellType, typename Function>
+auto CallWithCells(Function function, std::vector<CellType>& cells, CellType* copy) {
+    size_t count = cells.size();
+    for (size_t i = 0; i < count; ++i) copy[i] = cells[i];  // a few cells: no memmove call
+    auto result = function(static_cast<int32_t>(count) - 1, copy, CallHandle());
+    for (size_t i = 0; i < count; ++i) cells[i] = copy[i];
+    return result;
+}
+
 template <typename CellType, typename Function>
 auto CallWithCells(Function function, std::vector<CellType>& cells) {
-    size_t count = cells.size();
-    auto* copy = new CellType[count];
-    std::copy(cells.begin(), cells.end(), copy);
-    auto result = function(static_cast<int32_t>(count) - 1, copy, CallHandle());
-    std::copy(copy, copy + count, cells.begin());
-    delete[] copy;
-    return result;
+    std::unique_ptr<CellType[]> copy(new CellType[cells.size()]);
+    return CallWithCells(function, cells, copy.get());
 }
 
 const Registered* Callable(int32_t kind, const Text& name, size_t cellCount, bool* refused) {
@@ -626,13 +682,37 @@ double CallReal(const Text& name, std::vector<double>& cells, bool* refused) {
     return CallWithCells(reinterpret_cast<NxRealFunction>(entry->entry), cells);
 }
 
+Function::Function(int32_t kind, const Text& name, size_t cellCount) {
+    const Registered* entry = cellCount > 0 ? Callable(kind, name, cellCount, nullptr) : nullptr;
+    if (entry == nullptr) return;
+    kind_ = kind;
+    entry_ = entry->entry;
+    count_ = cellCount;
+    if (kind == NX_KIND_INTEGER_FUNCTION) integerCells_.reset(new int64_t[cellCount]);
+    else realCells_.reset(new double[cellCount]);
+}
+
+int64_t Function::CallInteger(std::vector<int64_t>& cells, bool* refused) {
+    bool ok = kind_ == NX_KIND_INTEGER_FUNCTION && cells.size() == count_;
+    if (refused != nullptr) *refused = !ok;
+    if (!ok) return 0;
+    return CallWithCells(reinterpret_cast<NxIntegerFunction>(entry_), cells, integerCells_.get());
+}
+
+double Function::CallReal(std::vector<double>& cells, bool* refused) {
+    bool ok = kind_ == NX_KIND_REAL_FUNCTION && cells.size() == count_;
+    if (refused != nullptr) *refused = !ok;
+    if (!ok) return 0;
+    return CallWithCells(reinterpret_cast<NxRealFunction>(entry_), cells, realCells_.get());
+}
+
 // ---- the data-object library's C++ side ------------------------------------------------------
 
 namespace data {
 
 int32_t TypeId(const Text& name) {
     for (int32_t i = 0; i < kBuiltInCount; ++i) {
-        if (name == reinterpret_cast<const NxChar*>(kBuiltInTypes[i].name)) return kFirstBuiltInId + i;
+        if (name == kBuiltInTypes[i].name) return kFirstBuiltInId + i;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 
 namespace nxhost {
 
-using Text = std::basic_string<NxChar>;
+// The host's own text: 16-bit units, the same as the module's NxChar, but
+// char16_t on every platform so that u"..." literals work everywhere (NxChar
+// is wchar_t on Windows). Text meets NxChar only at the module's boundary.
+using Text = std::u16string;
 
 // UTF-8 <-> UTF-16 for the host's own messages and tests.
 Text FromUtf8(const std::string& text);
@@ -86,6 +90,13 @@ struct DataLibraryOptions {
 // stays loaded (call Shutdown first to unload it).
 void Reset(const DataLibraryOptions& options = {});
 
+// Libraries by path, for the host and for tests that load other hosts:
+// dlopen/dlsym/dlclose, or LoadLibraryW/GetProcAddress/FreeLibrary on Windows.
+// OpenLibrary returns null on failure, with the reason in *error.
+void* OpenLibrary(const std::string& path, std::string* error);
+void* FindSymbol(void* library, const char* name);
+void CloseLibrary(void* library);
+
 // Loads the module file by path and resolves NxDll32W. On failure *error says why.
 bool Load(const std::string& path, std::string* error);
 // NxDll32W(handle, 1, reserved); the handle defaults to the host's own.
@@ -152,6 +163,35 @@ int64_t CallInteger(const Text& name, std::vector<int64_t>& cells, bool* refused
 double CallReal(const Text& name, std::vector<double>& cells, bool* refused = nullptr);
 // The call handle handed to functions (for tests that call entries directly).
 void* CallHandle();
+
+// A script function found once by name, as an engine resolves a function when
+// it compiles an expression; calls through it skip the lookup by name but are
+// otherwise those of CallInteger and CallReal: the entry gets the host's call
+// handle and pool, and the cells are copied into an array of their exact size
+// (kept by the handle, so that a read past the last cell leaves the
+// allocation) and back after the call. Valid while the function stays
+// registered.
+class Function {
+public:
+    Function() = default;
+    // The function `name` of `kind` (NX_KIND_INTEGER_FUNCTION or
+    // NX_KIND_REAL_FUNCTION) for calls with `cellCount` cells; empty when there
+    // is none or its parameter-count code refuses that many arguments.
+    Function(int32_t kind, const Text& name, size_t cellCount);
+    explicit operator bool() const { return entry_ != nullptr; }
+    size_t cellCount() const { return count_; }
+    // Call an integer or a real function with cellCount() cells; any other
+    // call is refused (*refused is set and 0 returned).
+    int64_t CallInteger(std::vector<int64_t>& cells, bool* refused = nullptr);
+    double CallReal(std::vector<double>& cells, bool* refused = nullptr);
+
+private:
+    int32_t kind_ = 0;
+    void* entry_ = nullptr;
+    size_t count_ = 0;
+    std::unique_ptr<int64_t[]> integerCells_;  // the one of the function's kind
+    std::unique_ptr<double[]> realCells_;
+};
 
 // ---- the data-object library -----------------------------------------------------
 namespace data {

@@ -140,5 +140,62 @@ TEST_F(CallingTest, ObjectsOfOtherTypesAreNoFiles) {
     }
 }
 
+// The host's resolved functions: the same call as CallInteger / CallReal,
+// cells copied back, other kinds and counts refused.
+TEST_F(CallingTest, ResolvedFunctionsCallLikeCallByName) {
+    uint64_t source = nxhost::data::NewString(u"12 7");
+    int64_t format = Str(u"%d %d");
+    nxhost::Function integer(NX_KIND_INTEGER_FUNCTION, u"io::sscanf", 4);
+    ASSERT_TRUE(integer);
+    EXPECT_EQ(4u, integer.cellCount());
+    for (int round = 0; round < 2; ++round) {  // the handle's cell array is reused
+        std::vector<int64_t> cells = {static_cast<int64_t>(source), format, 0, 0};
+        bool refused = true;
+        EXPECT_EQ(4, integer.CallInteger(cells, &refused));  // the characters read
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(12, cells[2]);
+        EXPECT_EQ(7, cells[3]);
+    }
+    std::vector<int64_t> shortCells = {static_cast<int64_t>(source), format, 0};
+    bool refused = false;
+    EXPECT_EQ(0, integer.CallInteger(shortCells, &refused));
+    EXPECT_TRUE(refused);
+    std::vector<double> realCells = {AsReal(source), static_cast<double>(format), 0, 0};
+    EXPECT_EQ(0, integer.CallReal(realCells, &refused));
+    EXPECT_TRUE(refused);
+
+    nxhost::Function real(NX_KIND_REAL_FUNCTION, u"io::sscanf", 4);
+    ASSERT_TRUE(real);
+    EXPECT_EQ(4.0, real.CallReal(realCells, &refused));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(12.0, realCells[2]);
+    EXPECT_EQ(7.0, realCells[3]);
+    ExpectNoError();
+
+    EXPECT_FALSE(nxhost::Function(NX_KIND_INTEGER_FUNCTION, u"io::nothing", 2));
+    EXPECT_FALSE(nxhost::Function(NX_KIND_INTEGER_FUNCTION, u"io::fclose", 2));  // fixed count: one argument
+    EXPECT_TRUE(nxhost::Function(NX_KIND_INTEGER_FUNCTION, u"io::fclose", 1));
+    nxhost::data::Destroy(source);
+}
+
+// The host's key table: keys differ by text, length and type; a value is
+// replaced in place and removed.
+TEST_F(CallingTest, HostKeyTableKeepsKeysApart) {
+    int a = 0, b = 0, c = 0;
+    nxhost::SetKeyValue("Key", 1, &a);
+    nxhost::SetKeyValue("Key", 2, &b);
+    nxhost::SetKeyValue("Ke", 1, &c);
+    EXPECT_EQ(&a, nxhost::KeyValue("Key", 1));
+    EXPECT_EQ(&b, nxhost::KeyValue("Key", 2));
+    EXPECT_EQ(&c, nxhost::KeyValue("Ke", 1));
+    EXPECT_EQ(nullptr, nxhost::KeyValue("Kez", 1));
+    nxhost::SetKeyValue("Key", 1, &c);
+    EXPECT_EQ(&c, nxhost::KeyValue("Key", 1));
+    nxhost::RemoveKey("Key", 1);
+    EXPECT_EQ(nullptr, nxhost::KeyValue("Key", 1));
+    EXPECT_EQ(&b, nxhost::KeyValue("Key", 2));
+    EXPECT_EQ(&c, nxhost::KeyValue("Ke", 1));
+}
+
 }  // namespace
 }  // namespace nxtest

@@ -1,8 +1,4 @@
 // Loading, registration and shutdown of the module through the reference host.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +7,14 @@
 #include <vector>
 
 #include "module_fixture.h"
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "message_box_seam.h"
+#endif
 
 namespace nxtest {
 namespace {
@@ -30,6 +34,7 @@ const std::vector<std::pair<Text, int64_t>> kConstants = {
     {u"io::LC_MONETARY", 3}, {u"io::LC_NUMERIC", 4}, {u"io::LC_TIME", 5},
 };
 
+#ifndef _WIN32
 std::string RunCommand(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -39,6 +44,7 @@ std::string RunCommand(const std::string& command) {
     pclose(pipe);
     return out;
 }
+#endif
 
 // Each test starts from a fresh host with the module loaded but not
 // initialised, and captures standard error (the message boxes).
@@ -62,6 +68,7 @@ protected:
     }
 };
 
+#ifndef _WIN32  // the DLL's exports and imports are checked by objdump (tests/windows_tests.cmake)
 TEST_F(EntryTest, ModuleIsA32BitElfWithTheSingleExport) {
     std::ifstream file(NXIO_MODULE_PATH, std::ios::binary);
     unsigned char header[20] = {};
@@ -81,6 +88,7 @@ TEST_F(EntryTest, ModuleIsA32BitElfWithTheSingleExport) {
     }
     EXPECT_EQ(std::vector<std::string>{"NxDll32W"}, names) << symbols;
 }
+#endif
 
 TEST_F(EntryTest, RegistersEverythingInBothFlavours) {
     LoadModule();
@@ -130,15 +138,17 @@ TEST_F(EntryTest, ReservedArgumentHasNoEffect) {
 
 TEST_F(EntryTest, HostMissingAnOperationIsRefusedSilently) {
     LoadModule();
-    void* partial = dlopen(NXIO_PARTIAL_HOST_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, partial) << dlerror();
-    ASSERT_EQ(nullptr, dlsym(partial, "DeleteKey"));
+    std::string error;
+    void* partial = nxhost::OpenLibrary(NXIO_PARTIAL_HOST_PATH, &error);
+    ASSERT_NE(nullptr, partial) << error;
+    ASSERT_NE(nullptr, nxhost::FindSymbol(partial, "TestRunErr"));
+    ASSERT_EQ(nullptr, nxhost::FindSymbol(partial, "DeleteKey"));
     std::string messages;
     EXPECT_EQ(0, InitialiseCapturing(&messages, partial));
     EXPECT_EQ("", messages);
     EXPECT_TRUE(nxhost::RegistryContents().empty());
     EXPECT_EQ(0, nxhost::Counts().searchKey);
-    dlclose(partial);
+    nxhost::CloseLibrary(partial);
 }
 
 TEST_F(EntryTest, MissingDataLibraryShowsOneMessage) {
@@ -185,6 +195,35 @@ TEST_F(EntryTest, RefusedFunctionIsReportedAndNotDeleted) {
     EXPECT_EQ(1, realDeleted);
     EXPECT_EQ(0, integerDeleted);
 }
+
+#ifdef _WIN32
+// What only the Windows build shows: the box styles and owners. The missing
+// data library gets the information icon and the focus window as owner, a
+// refused entry the question icon and no owner.
+TEST_F(EntryTest, MessageBoxStylesAndOwners) {
+    ShownMessageBoxes().clear();
+    nxhost::Refuse(NX_KIND_INTEGER_CONSTANT, u"io::UTEXT");
+    LoadModule();
+    std::string messages;
+    ASSERT_EQ(1, InitialiseCapturing(&messages));
+    ASSERT_EQ(1u, ShownMessageBoxes().size());
+    EXPECT_EQ(u"io::UTEXT", ShownMessageBoxes()[0].text);
+    EXPECT_EQ(u"NxIO注册常量失败！", ShownMessageBoxes()[0].caption);
+    EXPECT_EQ(0x20u, ShownMessageBoxes()[0].style) << "MB_ICONQUESTION | MB_OK";
+    EXPECT_EQ(nullptr, ShownMessageBoxes()[0].owner);
+
+    nxhost::Shutdown();
+    nxhost::DataLibraryOptions noLibrary;
+    noLibrary.publishRegNxDataType = false;
+    nxhost::Reset(noLibrary);
+    LoadModule();
+    ASSERT_EQ(0, InitialiseCapturing(&messages));
+    ASSERT_EQ(2u, ShownMessageBoxes().size());
+    EXPECT_EQ(u"NxIO", ShownMessageBoxes()[1].caption);
+    EXPECT_EQ(0x40u, ShownMessageBoxes()[1].style) << "MB_ICONINFORMATION | MB_OK";
+    EXPECT_EQ(static_cast<void*>(GetFocus()), ShownMessageBoxes()[1].owner);
+}
+#endif
 
 TEST_F(EntryTest, RefusedConstantIsReportedWithItsCaption) {
     nxhost::Refuse(NX_KIND_REAL_CONSTANT, u"io::EOF");
@@ -245,7 +284,7 @@ TEST_F(EntryTest, RepeatedLoadCyclesLeaveNothingBehind) {
         ASSERT_EQ(1, InitialiseCapturing(&messages)) << "cycle " << cycle;
         // An open file in each cycle: host shutdown closes it.
         uint64_t file = nxhost::data::NewObject(static_cast<int32_t>(nxhost::Find(NX_KIND_INTEGER_CONSTANT, u"io::file")->value));
-        std::vector<int64_t> cells = {static_cast<int64_t>(file), nxhost::CallPool().Add(u"/dev/null"),
+        std::vector<int64_t> cells = {static_cast<int64_t>(file), nxhost::CallPool().Add(nxhost::FromUtf8(kNullDevice)),
                                       nxhost::CallPool().Add(u"w")};
         ASSERT_EQ(static_cast<int64_t>(file), nxhost::CallInteger(u"io::fopen", cells));
         nxhost::Shutdown();

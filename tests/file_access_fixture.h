@@ -2,6 +2,7 @@
 // opened through io::fopen, and their bytes read and written directly.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,13 +14,14 @@ namespace nxtest {
 
 class FileAccessTest : public ModuleTest {
 protected:
-    // The file's bytes, or an empty string when it does not exist.
+    // The file's bytes, or an empty string when it does not exist. Paths are
+    // UTF-8 (u8path gives Windows the wide name).
     static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 

@@ -1,8 +1,6 @@
 // io::fseek, io::ftell, io::feof, io::fflush and io::rewind: their error
 // codes, the stream functions' own results, the real flavour and a file
 // beyond 4 GiB of 32-bit positions.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "file_access_fixture.h"
 
@@ -108,11 +106,7 @@ TEST_F(FilePositionTest, FilesBeyondTwoGibibytesOpenAndSeek) {
     // 3 GiB, sparse: only the last 10 bytes take room on disk.
     const std::string path = TempPath("large");
     const int64_t size = 3LL << 30;
-    const int descriptor = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    ASSERT_NE(-1, descriptor);
-    ASSERT_EQ(0, ::ftruncate(descriptor, size));
-    ASSERT_EQ(10, ::pwrite(descriptor, "0123456789", 10, size - 10));
-    ::close(descriptor);
+    ASSERT_TRUE(MakeFileEndingWith(path, size, "0123456789"));
 
     const int64_t file = OpenFile(path, u"rb");
     ASSERT_TRUE(IsOpen(file));
@@ -120,9 +114,16 @@ TEST_F(FilePositionTest, FilesBeyondTwoGibibytesOpenAndSeek) {
     const uint64_t bytes = nxhost::data::NewArray(TypeId(u"Uint8_s"), 10);
     EXPECT_EQ(10, Call(u"io::fread", {file, static_cast<int64_t>(bytes)}));
     EXPECT_EQ("0123456789", std::string(static_cast<char*>(nxhost::data::Array(bytes)->data), 10));
-    // The position does not fit 32 bits: the stream library's -1.
-    EXPECT_EQ(-1, Call(u"io::ftell", {file}));
-    EXPECT_EQ(-1.0, CallR(u"io::ftell", {AsReal(static_cast<uint64_t>(file))}));
+    // The position does not fit 32 bits: what ftell reports is the stream
+    // library's own affair. glibc fails with -1; msvcrt under Wine gives the
+    // low 32 bits (docs/reference.md).
+#ifdef _WIN32
+    const int64_t beyond = static_cast<int32_t>(static_cast<uint32_t>(size));
+#else
+    const int64_t beyond = -1;
+#endif
+    EXPECT_EQ(beyond, Call(u"io::ftell", {file}));
+    EXPECT_EQ(static_cast<double>(beyond), CallR(u"io::ftell", {AsReal(static_cast<uint64_t>(file))}));
     ExpectNoError();
     EXPECT_EQ(0, Close(file));
 }

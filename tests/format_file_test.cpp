@@ -61,7 +61,13 @@ TEST_F(FprintfTest, WritesEachConversionAsWritten) {
         {u"a%%b%d", {1}, "a%b1"},
         {u"[%123d]", {5}, "[" + std::string(122, ' ') + "5]"},
         {u"%0000000005d", {42}, "00042"},
+#ifdef _WIN32
+        // Wine's fwprintf overruns a buffer of its own for an integer
+        // precision of 16 digits or more (docs/reference.md).
+        {u"%.15d", {7}, std::string(14, '0') + "7"},
+#else
         {u"%.30d", {7}, std::string(29, '0') + "7"},
+#endif
         {u"%5C|%lC", {65, 66}, "    A|B"},
         {u"%+d % d %o %#x %hd", {5, 5, 8, 255, 70000}, "+5  5 10 0xff 4464"},
         {u"%I64d %p", {-9000000000LL, 0xBEEF}, "-9000000000 0000BEEF"},
@@ -72,6 +78,7 @@ TEST_F(FprintfTest, WritesEachConversionAsWritten) {
     };
     for (const Case& c : cases) {
         int64_t result = 0;
+        SCOPED_TRACE(nxhost::ToUtf8(c.format));
         EXPECT_EQ(c.written, WriteText(c.format, c.arguments, &result)) << nxhost::ToUtf8(c.format);
         EXPECT_EQ(static_cast<int64_t>(c.written.size()), result) << nxhost::ToUtf8(c.format);
         ExpectNoError();
@@ -117,6 +124,7 @@ TEST_F(FprintfTest, ErrorsInTheirOrder) {
     for (const Case& c : cases) {
         nxhost::ClearError();
         int64_t result = 0;
+        SCOPED_TRACE(nxhost::ToUtf8(c.format));
         EXPECT_EQ(c.written, WriteText(c.format, c.arguments, &result)) << nxhost::ToUtf8(c.format);
         if (c.code == 0) {
             EXPECT_EQ(static_cast<int64_t>(c.written.size()), result);
@@ -153,16 +161,28 @@ TEST_F(FprintfTest, FileAndFormatChecks) {
     uint64_t reading = Open(path, u"r");
     EXPECT_EQ(-1, Call(u"io::fprintf", {Handle(reading), Str(u"x")}));
     ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+#ifdef _WIN32
+    // The Windows run time's fclose reports the refused write again: EOF.
+    EXPECT_EQ(-1, Call(u"io::fclose", {Handle(reading)}));
+#else
     Close(reading);
+#endif
 }
 
 // A text-mode stream carries the current locale's multibyte encoding; a
 // character it cannot represent fails that write, after the text before it.
 TEST_F(FprintfTest, TextModeEncodesInTheLocale) {
     int64_t result = 0;
+#ifdef _WIN32
+    // The "C" locale of the Windows run time writes the units 0..255 as bytes.
+    EXPECT_EQ("abx\xE9ycd", WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
+    EXPECT_EQ(7, result);
+    ExpectNoError();
+#else
     EXPECT_EQ("abx", WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
     EXPECT_EQ(-1, result);
     ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+#endif
 
     nxhost::ClearError();
     EXPECT_EQ("ok", WriteText(u"ok\u4E2D", {}, &result));

@@ -66,9 +66,16 @@ TEST_F(PrintfTest, FloatingPointPieces) {
     } cases[] = {
         {u"%f", 2.5, u"2.500000"},
         {u"%5.10f", 1.5, u"1.5000000000"},  // two precision digits are accepted
+        // Floating-point text is the platform's (docs/reference.md): three
+        // exponent digits on Windows, and halves rounded away from zero.
+#ifdef _WIN32
+        {u"%.2e", 12345.0, u"1.23e+004"},
+        {u"%-8.1f|", -0.25, u"-0.3    "},
+#else
         {u"%.2e", 12345.0, u"1.23e+04"},
-        {u"%G", 0.0001, u"0.0001"},
         {u"%-8.1f|", -0.25, u"-0.2    "},
+#endif
+        {u"%G", 0.0001, u"0.0001"},
         {u"%lf", 1.0, u"1.000000"},
         {u"%I64f", 1.0, u"1.000000"},  // size prefixes are ignored, as the Windows run time does
     };

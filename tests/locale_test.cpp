@@ -24,7 +24,12 @@ protected:
 };
 
 TEST_F(LocaleTest, SelectsCAndPosix) {
-    for (const Text& name : {Text(u"C"), Text(u"POSIX")}) {
+#ifdef _WIN32
+    const Text names[] = {u"C"};  // the Windows run time knows no "POSIX" locale
+#else
+    const Text names[] = {u"C", u"POSIX"};
+#endif
+    for (const Text& name : names) {
         int64_t buffer = Buffer(8);
         EXPECT_EQ(buffer, Call(u"io::setlocale", {0, Str(name), buffer, 8}));
         EXPECT_EQ(Text(u"C"), PoolText(buffer));

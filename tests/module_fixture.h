@@ -4,27 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "nxhost.h"
+#include "test_platform.h"
 
 namespace nxtest {
 
 using nxhost::Text;
-
-// Descriptors open in this process (streams that were not closed show here).
-inline int OpenDescriptorCount() {
-    int count = 0;
-    for (int fd = 0; fd < 4096; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1) ++count;
-    }
-    return count;
-}
 
 class ModuleTest : public ::testing::Test {
 protected:
@@ -78,7 +68,7 @@ protected:
 
     // A path in the temporary directory, removed after the test.
     std::string TempPath(const std::string& name) {
-        std::string path = ::testing::TempDir() + "nxio_" + std::to_string(::getpid()) + "_" + name;
+        std::string path = ::testing::TempDir() + "nxio_" + std::to_string(ProcessId()) + "_" + name;
         temporaryFiles_.push_back(path);
         return path;
     }

@@ -1,8 +1,8 @@
 /* A host that exports every operation but DeleteKey (which the module never
  * calls, yet requires). The module must refuse to load into it. */
-#include <stdint.h>
+#include "nxio/abi.h"
 
-#define OPERATION(name) __attribute__((visibility("default"), cdecl)) int32_t name(void) { return 0; }
+#define OPERATION(name) NX_EXPORT int32_t NX_CDECL name(void) { return 0; }
 OPERATION(GetRunErr)
 OPERATION(TestRunErr)
 OPERATION(SetRunErr)

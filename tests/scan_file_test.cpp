@@ -196,6 +196,8 @@ TEST_F(ScanFileTest, ErrorCodes) {
         {u"%&%d", {0, 0}, 9},
         {u"%lld", {0}, 9},
         {u"%5[a]", {0}, 9},
+        {u"%[]", {0}, 9},  // the scanner would take the "]" as a member
+        {u"%<a]b>", {room, 8}, 9},
         {u"%3C", {0}, 9},
         {u"%d", {0, 0}, 10},
     };

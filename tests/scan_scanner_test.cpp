@@ -100,13 +100,16 @@ protected:
     int ScanFile(FILE* file, bool binary, const NxChar* format, void* const* targets, int count = kScanTargets,
                  NxChar point = '.') {
         nxio::portable::StreamSource source;
-        nxio::portable::OpenStreamSource(&source, file, binary);
+        nxio::portable::OpenStreamSource(&source, file, binary, asciiAsItself_);
         int result = nxio::portable::ScanUnits(nxio::portable::StreamReader(&source), format, targets, count, point);
         nxio::portable::CloseStreamSource(&source);
         return result;
     }
 
     std::string path_;
+    // Both locales of the text-stream tests keep ASCII as itself, so their
+    // results must be the same with the ASCII shortcut and without it.
+    bool asciiAsItself_ = false;
 };
 
 TEST_F(ScannerTest, TableOverText) {
@@ -144,14 +147,17 @@ TEST_F(ScannerTest, TableOverTextStreamInTheCLocale) {
             bytes += static_cast<char>(*p);  // the "C" locale: a byte stands for the unit of its value
         }
         if (!encodable) continue;
-        Targets targets;
-        FILE* file = FileWith(bytes);
-        int result = ScanFile(file, false, c.format, targets.pointers);
-        std::string where = Describe(c, "text stream");
-        EXPECT_EQ(c.result, result) << where;
-        EXPECT_EQ(static_cast<long>(c.consumed), std::ftell(file)) << where;
-        targets.Check(c, where);
-        std::fclose(file);
+        for (bool shortcut : {false, true}) {
+            asciiAsItself_ = shortcut;
+            Targets targets;
+            FILE* file = FileWith(bytes);
+            int result = ScanFile(file, false, c.format, targets.pointers);
+            std::string where = Describe(c, shortcut ? "text stream, ASCII shortcut" : "text stream");
+            EXPECT_EQ(c.result, result) << where;
+            EXPECT_EQ(static_cast<long>(c.consumed), std::ftell(file)) << where;
+            targets.Check(c, where);
+            std::fclose(file);
+        }
     }
 }
 
@@ -234,14 +240,17 @@ TEST_F(ScannerTest, TextStreamDecodesTheLocaleEncoding) {
         {"z\xE2\x82", u"%s", 1, u"z\u00E2\u0082", 3},
     };
     for (const Case& c : cases) {
-        char16_t stored[32];
-        std::fill(std::begin(stored), std::end(stored), u'#');
-        void* target = stored;
-        FILE* file = FileWith(c.bytes);
-        EXPECT_EQ(c.result, ScanFile(file, false, c.format, &target, 1));
-        EXPECT_EQ(c.stored, Units(stored)) << c.bytes;
-        EXPECT_EQ(c.position, std::ftell(file)) << c.bytes;
-        std::fclose(file);
+        for (bool shortcut : {false, true}) {
+            asciiAsItself_ = shortcut;
+            char16_t stored[32];
+            std::fill(std::begin(stored), std::end(stored), u'#');
+            void* target = stored;
+            FILE* file = FileWith(c.bytes);
+            EXPECT_EQ(c.result, ScanFile(file, false, c.format, &target, 1)) << c.bytes << shortcut;
+            EXPECT_EQ(c.stored, Units(stored)) << c.bytes << shortcut;
+            EXPECT_EQ(c.position, std::ftell(file)) << c.bytes << shortcut;
+            std::fclose(file);
+        }
     }
     std::setlocale(LC_CTYPE, saved.c_str());
 }

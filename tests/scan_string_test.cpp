@@ -212,6 +212,19 @@ TEST_F(ScanStringTest, PoolTargets) {
     EXPECT_EQ(u"abcab", PoolText(target));
     EXPECT_EQ(u"cab", ObjText(object));
     ExpectNoError();
+    // A leading "]" (after any "^") is a member of a pool set.
+    struct SetCase {
+        const char16_t* format;
+        const char16_t* source;
+        const char16_t* stored;
+    } sets[] = {{u"%<]a>", u"]a]b", u"]a]"}, {u"%<^]>", u"ab]c", u"ab"}, {u"%<]-.>", u"-].,", u"-]."}};
+    for (const SetCase& c : sets) {
+        int64_t set = pool.Reserve(16);
+        cells = {set, 16};
+        EXPECT_EQ(4, Nsscanf(c.source, c.format, cells)) << nxhost::ToUtf8(c.format);
+        EXPECT_EQ(Text(c.stored), PoolText(set));
+    }
+    ExpectNoError();
 }
 
 TEST_F(ScanStringTest, ErrorCodes) {
@@ -241,6 +254,14 @@ TEST_F(ScanStringTest, ErrorCodes) {
         {u"io::sscanf", u"%I6d", {0}, 9},
         {u"io::sscanf", u"%[abc", {capacityOne}, 9},
         {u"io::sscanf", u"%", {0}, 9},
+        // Set forms the scanner would not end at their letter: it takes a "]"
+        // right after "[" or "[^" as a member, and a "]" in "<...>" as the end.
+        {u"io::sscanf", u"%[]abc]", {capacityOne}, 9},
+        {u"io::sscanf", u"%[^]", {capacityOne}, 9},
+        {u"io::sscanf", u"%<>", {room, 8}, 9},
+        {u"io::sscanf", u"%<^>", {room, 8}, 9},
+        {u"io::sscanf", u"%<a]%lf>", {room, 8}, 9},
+        {u"io::sscanf", u"%<^]]>", {room, 8}, 9},
         {u"io::sscanf", u"%S", {room}, 3},
         {u"io::sscanf", u"%S", {min - 1, 4}, 7},
         {u"io::sscanf", u"%S", {pool.size(), 0}, 7},

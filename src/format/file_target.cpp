@@ -24,7 +24,7 @@ enum FileError : int32_t {
     kWriteFailed = 8,
 };
 
-constexpr NxChar kTextSpec[] = u"%s";
+constexpr NxChar kTextSpec[] = NX_TEXT("%s");
 
 class FileRun {
 public:

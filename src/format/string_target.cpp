@@ -4,6 +4,7 @@
 // so each piece of the engine is appended to the target string object, which
 // grows when a piece does not fit.
 #include "binding/functions.h"
+#include "binding/text.h"
 #include "format/conversion.h"
 #include "format/string_object.h"
 
@@ -23,9 +24,8 @@ enum AppendError : int32_t { kOwnText = 0, kGrowthTooLarge = 1, kGrowthRefused =
 int32_t TargetLength(const NxArrayRecord* object) {
     const auto* text = static_cast<const NxChar*>(object->data);
     int32_t capacity = object->header[1];
-    int32_t length = 0;
-    while (length < capacity && text[length] != 0) ++length;
-    return length < capacity ? length : (capacity > 0 ? capacity - 1 : 0);
+    int64_t length = FindNul(text, capacity);
+    return length >= 0 ? static_cast<int32_t>(length) : (capacity > 0 ? capacity - 1 : 0);
 }
 
 // Copies `text` of `length` characters and a NUL to `at` (the room is known).

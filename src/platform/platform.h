@@ -81,6 +81,14 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
 // A directory fails the open, as it does with _wfopen.
 FILE* OpenFile(const NxChar* name, const NxChar* mode);
 
+// The bytes from the stream's position to the end of its file, taken from the
+// size of the file, so that neither the position nor the stream's buffer
+// changes: what ftell, fseek(SEEK_END), ftell, fseek back would measure.
+// Returns false, and leaves the measuring to those seeks, when the stream is
+// not on a regular file, holds output that the file has not received yet, or
+// its position (ftell) or size cannot be had or do not fit a long.
+bool BytesToEnd(FILE* stream, int64_t* bytes);
+
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
 // LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category
 // is rejected. `name` is read for at most nameLimit characters; a name with no

@@ -44,9 +44,12 @@ int64_t FilePosition(void* context) { return std::ftell(static_cast<FileObject*>
 
 // The rest of the file in stream positions (bytes), plus 1; the position is
 // put back. A character takes at least one byte, so this bounds what a
-// conversion can store.
+// conversion can store. A regular file tells it from its size; other streams
+// are measured by seeking to the end and back.
 int64_t FileRoom(void* context) {
     FILE* stream = static_cast<FileObject*>(context)->stream;
+    int64_t rest = 0;
+    if (platform::BytesToEnd(stream, &rest)) return rest + 1;
     long here = std::ftell(stream);
     if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
     long end = std::ftell(stream);

@@ -79,14 +79,22 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
 
     const NxChar* source = nullptr;
     NxArrayRecord* sourceObject = nullptr;
-    int64_t sourceLength = 0;
+    int64_t sourceLength = 0;      // known when sourceMeasured
+    bool sourceMeasured = false;
     int32_t sourceAddress = 0;
     if (sourceIsObject != 0) {
         sourceObject = StringObject(&cells[0]);
         if (sourceObject == nullptr) return Fail(kBadSource);
         source = static_cast<const NxChar*>(sourceObject->data);
-        sourceLength = scan::BoundedLength(source, sourceObject->header[1]);
-        if (sourceLength < 0) return Fail(kBadSource);  // no NUL inside the array
+        // The text must end inside the array. A NUL in its last place settles
+        // that without reading the text, so a call reads only what it scans;
+        // otherwise the text is measured.
+        const int32_t capacity = sourceObject->header[1];
+        if (capacity <= 0 || source[capacity - 1] != 0) {
+            sourceLength = scan::BoundedLength(source, capacity);
+            if (sourceLength < 0) return Fail(kBadSource);  // no NUL inside the array
+            sourceMeasured = true;
+        }
     } else {
         sourceAddress = ReadInt32(&cells[0], flavour);
         if (!pool.Contains(sourceAddress)) return Fail(kBadSource);
@@ -97,8 +105,11 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
         int32_t offset = ReadInt32(&cells[2], flavour);
         // An object's offset may reach its text's NUL but not beyond: past it
         // the array holds no text. In the pool the offset may reach max.
+        // Within the text means: no NUL among the characters skipped.
         bool valid = offset >= 0 && (sourceObject != nullptr
-                                         ? offset < sourceObject->header[1] && offset <= sourceLength
+                                         ? offset < sourceObject->header[1] &&
+                                               (sourceMeasured ? offset <= sourceLength
+                                                               : scan::BoundedLength(source, offset) < 0)
                                          : static_cast<int64_t>(sourceAddress) + offset <= pool.max);
         if (!valid) return 2;  // silently, nothing allocated
         source += offset;
@@ -106,7 +117,7 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
         format += 2;
         formatLength -= 2;
     }
-    if (sourceObject == nullptr) {
+    if (sourceObject == nullptr && pool.text[pool.max] != 0) {  // else the NUL at max ends the text
         int64_t start = source - pool.text;
         if (scan::BoundedLength(source, static_cast<int64_t>(pool.max) - start + 1) < 0) return Fail(kBadSource);
     }

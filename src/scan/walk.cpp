@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "binding/text.h"
 #include "format/string_object.h"
 
 namespace nxio::scan {
@@ -34,6 +35,24 @@ Conversion ParseConversion(const NxChar* format, int32_t i) {
     if (format[i] == 'I' && format[i + 1] == '6' && format[i + 2] == '4') c.int64 = true, i += 3;
     c.letter = i;
     return c;
+}
+
+// Whether the scanner ends a set form where the walk does. The walk closes it
+// at the first "]" (or ">"); the scanner takes a "]" right after "[" or "[^"
+// as a member, so "%[]" and "%[^]" would be sets running on over the "%n"
+// appended to the piece, and a "]" inside "<...>" ends the set once it is
+// rewritten to "[...]", leaving the rest of it to be read as format text.
+// Either way the scanner would store through targets the walk never prepared.
+bool SetEndsAtItsLetter(const NxChar* format, const Conversion& c) {
+    int32_t first = c.setStart + 1;
+    if (format[first] == '^') ++first;
+    if (first == c.letter) return false;  // no member: the closing one is the scanner's first member
+    if (format[c.setStart] == '<') {
+        for (int32_t i = first + 1; i < c.letter; ++i) {
+            if (format[i] == ']') return false;  // a leading "]" is a member, any later one ends the set
+        }
+    }
+    return true;
 }
 
 void ZeroCell(Cell* cell) { std::memset(cell, 0, sizeof *cell); }
@@ -86,12 +105,7 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
 
 }  // namespace
 
-int64_t BoundedLength(const NxChar* text, int64_t limit) {
-    for (int64_t i = 0; i < limit; ++i) {
-        if (text[i] == 0) return i;
-    }
-    return -1;
-}
+int64_t BoundedLength(const NxChar* text, int64_t limit) { return FindNul(text, limit); }
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
     const WalkErrors& errors = *engine.errors;
@@ -134,12 +148,14 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
                 target = nullptr;
                 break;
             case 's': case ']': {
+                if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Fail(errors.letter);
                 NxArrayRecord* object = PrepareStringObject(engine, cell, &error);
                 if (object == nullptr) return Fail(error);
                 target = object->data;  // read after any growth
                 break;
             }
             case 'S': case '>':
+                if (letter == '>' && !SetEndsAtItsLetter(format, c)) return Fail(errors.letter);
                 cellsUsed = 2;
                 if (cellIndex + 1 > n) return Fail(errors.noCell);
                 target = PreparePoolTarget(engine, pool, cell, &error);

@@ -129,6 +129,8 @@ constexpr ScanCase kScanCases[] = {
     {NXC_T("%Lf"), NXC_T("2.5"), 1, 3, {F64(0x4004000000000000)}, false},
     {NXC_T("%hf"), NXC_T("2.5"), 1, 3, {F64(0x4004000000000000)}, true},
     {NXC_T("%I64f"), NXC_T("2.5"), 1, 3, {F32(0x40200000)}, false},
+    {NXC_T("%lI64f"), NXC_T("2.5"), 1, 3, {F64(0x4004000000000000)}, false},
+    {NXC_T("%LI64e"), NXC_T("1e5"), 1, 3, {F64(0x40F86A0000000000)}, false},
     {NXC_T("%e"), NXC_T("1e5"), 1, 3, {F32(0x47C35000)}, false},
     {NXC_T("%E"), NXC_T("3"), 1, 1, {F32(0x40400000)}, false},
     {NXC_T("%g"), NXC_T("3"), 1, 1, {F32(0x40400000)}, false},
@@ -152,6 +154,11 @@ constexpr ScanCase kScanCases[] = {
     {NXC_T("%lf"), NXC_T("1e400"), 1, 5, {F64(0x7FF0000000000000)}, false},
     {NXC_T("%f"), NXC_T("1e39"), 1, 4, {F32(0x7F800000)}, false},
     {NXC_T("%lf"), NXC_T("1e-400"), 1, 6, {F64(0)}, false},
+    // "d" and "D" mark an exponent as "e" and "E" do.
+    {NXC_T("%lf"), NXC_T("1d5"), 1, 3, {F64(0x40F86A0000000000)}, false},
+    {NXC_T("%lf"), NXC_T("1D-2x"), 1, 4, {F64(0x3F847AE147AE147B)}, false},
+    {NXC_T("%f"), NXC_T("2d1"), 1, 3, {F32(0x41A00000)}, false},
+    {NXC_T("%3lf"), NXC_T("1d5"), 1, 3, {F64(0x40F86A0000000000)}, false},
     {NXC_T("%lf"), NXC_T("123456789012345678901234567890"), 1, 30, {F64(0x45F8EE90FF6C373E)}, false},
     {NXC_T("%lf"), NXC_T("2.2250738585072011e-308"), 1, 23, {F64(0x000FFFFFFFFFFFFF)}, false},
     {NXC_T("%lf"), NXC_T("9007199254740993"), 1, 16, {F64(0x4340000000000000)}, false},
@@ -175,6 +182,10 @@ constexpr ScanCase kScanCases[] = {
     {NXC_T("%lf"), NXC_T("-inf"), -1, 2, {kNothing}, false},
     {NXC_T("%lf"), NXC_T("+-5"), -1, 2, {kNothing}, false},
     {NXC_T("%lf"), NXC_T("0e"), -1, 2, {kNothing}, false},
+    {NXC_T("%lf"), NXC_T("5.DE"), -1, 4, {kNothing}, false},
+    {NXC_T("%lf"), NXC_T("5d"), -1, 2, {kNothing}, false},
+    {NXC_T("%lf"), NXC_T("1ed5"), -1, 3, {kNothing}, false},
+    {NXC_T("%2lf"), NXC_T("1d5"), -1, 2, {kNothing}, false},
     {NXC_T("%4lf"), NXC_T("1.5e3"), -1, 4, {kNothing}, false},
     {NXC_T("%2lf"), NXC_T("-.5"), -1, 2, {kNothing}, false},
     {NXC_T("%3lf"), NXC_T("1e-5"), -1, 3, {kNothing}, false},
@@ -217,6 +228,17 @@ constexpr ScanCase kScanCases[] = {
     {NXC_T("%S"), NXC_T("ab"), 1, 2, {NarrowText(NXC_T("ab"))}, false},
     {NXC_T("%hS"), NXC_T("ab"), 1, 2, {NarrowText(NXC_T("ab"))}, false},
     {NXC_T("%lS"), NXC_T("ab"), 1, 2, {WideText(NXC_T("ab"))}, false},
+    // A single-byte string at the end of the input ends the scan as an empty
+    // input does (-1 before any assignment); a wide one fails with 0.
+    {NXC_T("%hs"), NXC_T(""), -1, 0, {kNothing}, false},
+    {NXC_T("%hs"), NXC_T("  "), -1, 2, {kNothing}, false},
+    {NXC_T("%S"), NXC_T(" "), -1, 1, {kNothing}, false},
+    {NXC_T("%*s %hs"), NXC_T("ab"), -1, 2, {kNothing}, false},
+    {NXC_T("%*d%*hs%n"), NXC_T("5"), -1, 1, {kNothing}, false},
+    {NXC_T("%d %hs"), NXC_T("5"), 1, 1, {I32(5), kNothing}, false},
+    {NXC_T("%*s %s"), NXC_T("ab"), 0, 2, {kNothing}, false},
+    {NXC_T("%*s %lS"), NXC_T("ab"), 0, 2, {kNothing}, false},
+    {NXC_T("%*s %hc"), NXC_T("ab"), 0, 2, {kNothing}, false},
 
     // ---- sets ----
     {NXC_T("%[abc]"), NXC_T("abcd"), 1, 3, {WideText(NXC_T("abc"))}, false},
@@ -227,7 +249,15 @@ constexpr ScanCase kScanCases[] = {
     {NXC_T("%[a-]"), NXC_T("-ab"), 1, 2, {WideText(NXC_T("-a"))}, false},
     {NXC_T("%[]a]"), NXC_T("]ab"), 1, 2, {WideText(NXC_T("]a"))}, false},
     {NXC_T("%[^]a]"), NXC_T("b]ab"), 1, 1, {WideText(NXC_T("b"))}, false},
-    {NXC_T("%[]"), NXC_T("]ab"), 1, 1, {WideText(NXC_T("]"))}, false},  // no closing "]": the set runs to the end
+    // A leading "]" begins no range: "-" after it is a member.
+    {NXC_T("%[]-.]"), NXC_T("]-.^"), 1, 3, {WideText(NXC_T("]-."))}, false},
+    {NXC_T("%[]-.]"), NXC_T("/"), 0, 0, {WideText(NXC_T(""))}, false},
+    {NXC_T("%[^]-abc]"), NXC_T("A]"), 1, 1, {WideText(NXC_T("A"))}, false},
+    {NXC_T("%[^]-abc]"), NXC_T("^-"), 1, 1, {WideText(NXC_T("^"))}, false},
+    {NXC_T("%[]--]"), NXC_T("-]."), 1, 2, {WideText(NXC_T("-]"))}, false},
+    {NXC_T("%[]a-c]"), NXC_T("]b-"), 1, 2, {WideText(NXC_T("]b"))}, false},
+    {NXC_T("%[--a]"), NXC_T(".+"), 1, 1, {WideText(NXC_T("."))}, false},
+    {NXC_T("%[]"), NXC_T("]ab"), 1, 1, {WideText(NXC_T("]"))}, false},  // no closing "]": the set runs to the end (the engines refuse it)
     {NXC_T("%[a"), NXC_T("aab"), 1, 2, {WideText(NXC_T("aa"))}, false},
     {NXC_T("%2[a-z]"), NXC_T("abc"), 1, 2, {WideText(NXC_T("ab"))}, false},
     {NXC_T("%h[ab]"), NXC_T("ab"), 1, 2, {WideText(NXC_T("ab"))}, false},

@@ -1,14 +1,16 @@
 // Turning a parsed spec and its value into characters: integers, the pointer,
 // characters and strings, each with the padding rules of its formatter.
+#include <cstdint>
+
 #include "platform/portable/format.h"
 
 namespace nxio::portable {
 
 namespace {
 
-constexpr NxChar kLowerDigits[] = u"0123456789abcdef";
-constexpr NxChar kUpperDigits[] = u"0123456789ABCDEF";
-constexpr NxChar kNullText[] = u"(null)";
+constexpr NxChar kLowerDigits[] = NX_TEXT("0123456789abcdef");
+constexpr NxChar kUpperDigits[] = NX_TEXT("0123456789ABCDEF");
+constexpr NxChar kNullText[] = NX_TEXT("(null)");
 
 bool Has(const FormatSpec& spec, FormatFlag flag) { return (spec.flags & flag) != 0; }
 
@@ -20,10 +22,26 @@ struct Digits {
     Digits(uint64_t magnitude, unsigned base, bool upper) {
         const NxChar* set = upper ? kUpperDigits : kLowerDigits;
         NxChar reversed[24];
-        do {
-            reversed[length++] = set[magnitude % base];
-            magnitude /= base;
-        } while (magnitude != 0);
+        // Most values fit 32 bits, where a 32-bit machine divides by a
+        // constant without a call; the 64-bit division is the general case.
+        if (magnitude <= UINT32_MAX && base == 10) {
+            uint32_t rest = static_cast<uint32_t>(magnitude);
+            do {
+                reversed[length++] = set[rest % 10];
+                rest /= 10;
+            } while (rest != 0);
+        } else if (base == 16 || base == 8) {
+            const unsigned shift = base == 16 ? 4 : 3;
+            do {
+                reversed[length++] = set[magnitude & (base - 1)];
+                magnitude >>= shift;
+            } while (magnitude != 0);
+        } else {
+            do {
+                reversed[length++] = set[magnitude % base];
+                magnitude /= base;
+            } while (magnitude != 0);
+        }
         for (int32_t i = 0; i < length; ++i) text[i] = reversed[length - 1 - i];
     }
 };
@@ -101,12 +119,13 @@ void ConvertCharacter(FormatRules rules, const FormatSpec& spec, const FormatVal
 }
 
 // fwprintf prints "p" as a text of 8 upper-case digits ("0X" before them with
-// "#"), which the precision cuts and the width pads with spaces.
+// "#", as for "X" only when the value is not 0), which the precision cuts and
+// the width pads with spaces.
 void ConvertStreamPointer(const FormatSpec& spec, const FormatValue& value, FormatSink& sink) {
     NxChar text[10];
     int32_t length = 0;
-    if (Has(spec, kAlternate)) text[length++] = u'0', text[length++] = u'X';
     uint32_t bits = static_cast<uint32_t>(value.integer);
+    if (Has(spec, kAlternate) && bits != 0) text[length++] = u'0', text[length++] = u'X';
     for (int shift = 28; shift >= 0; shift -= 4) text[length++] = kUpperDigits[(bits >> shift) & 0xF];
     Text measured;
     measured.wide = text;
@@ -188,8 +207,8 @@ void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, Form
     int32_t precisionZeros = Excess(spec.precision < 0 ? 1 : spec.precision, digits.length);
     const NxChar* prefix = nullptr;
     if (Has(spec, kAlternate) && number.magnitude != 0) {
-        if (spec.letter == u'x') prefix = u"0x";
-        if (spec.letter == u'X') prefix = u"0X";
+        if (spec.letter == u'x') prefix = NX_TEXT("0x");
+        if (spec.letter == u'X') prefix = NX_TEXT("0X");
     }
     if (Has(spec, kAlternate) && spec.letter == u'o' && precisionZeros == 0 && digits.length > 0 &&
         digits.text[0] != u'0') {

@@ -1,5 +1,6 @@
 // The sink of the own formatter: a bounded buffer, or chunks handed to a flush.
 #include <climits>
+#include <cstring>
 
 #include "platform/portable/format.h"
 
@@ -25,11 +26,32 @@ void FormatSink::Put(NxChar c) {
 }
 
 void FormatSink::Put(const NxChar* text, int32_t count) {
-    for (int32_t i = 0; i < count && !failed_; ++i) Put(text[i]);
+    // As many characters at a time as the buffer has room for; the same
+    // characters arrive and the same failure happens as one by one.
+    while (count > 0 && !failed_) {
+        int32_t room = (flush_ == nullptr ? capacity_ - 1 : capacity_) - used_;
+        if (room <= 0) {
+            if (!Drain()) failed_ = true;
+            continue;
+        }
+        int32_t step = count < room ? count : room;
+        std::memcpy(buffer_ + used_, text, static_cast<size_t>(step) * sizeof(NxChar));
+        used_ += step;
+        count_ += step;
+        text += step;
+        count -= step;
+    }
 }
 
 void FormatSink::Repeat(NxChar c, int32_t count) {
-    for (int32_t i = 0; i < count && !failed_; ++i) Put(c);
+    if (count <= 0) return;
+    NxChar run[16];
+    for (NxChar& unit : run) unit = c;
+    while (count > 0 && !failed_) {
+        int32_t step = count < 16 ? count : 16;
+        Put(run, step);
+        count -= step;
+    }
 }
 
 bool FormatSink::Finish() {

@@ -35,10 +35,14 @@ ScanReader TextReader(TextSource* source);
 // A stream as the Windows run time reads wide text from it: in binary mode
 // raw UTF-16LE units, in text mode characters decoded from the current
 // locale's multibyte encoding (a byte that does not decode stands for the
-// unit of its own value, as in the "C" locale of that run time).
+// unit of its own value, as in the "C" locale of that run time). When the
+// caller knows that the encoding keeps ASCII as itself, an ASCII byte met in
+// the initial shift state is taken as its unit without decoding it.
 struct StreamSource {
     FILE* stream;
     bool binaryMode;
+    bool asciiAsItself;
+    bool asciiShortcut;       // asciiAsItself, and `state` is the initial state
     std::mbstate_t state;
     unsigned char ahead[32];  // bytes taken from the stream and not yet decoded
     int aheadCount;
@@ -48,7 +52,7 @@ struct StreamSource {
     bool pushedBack;          // `lastUnit` was given back and comes again
     int32_t lowSurrogate;     // the second unit of a decoded character, or -1
 };
-void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode);
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
 ScanReader StreamReader(StreamSource* source);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
@@ -61,8 +65,9 @@ NxChar LocaleDecimalPoint();
 // targets[targetCount - 1] in order (a conversion with no target left ends
 // the scan). Numbers take `decimalPoint` as their decimal point. Returns the
 // number of assignments made, or -1 when the input is empty at the start
-// (and the format is not) or a floating field breaks off before any
-// assignment, as the Windows scanner does.
+// (and the format is not), or before any assignment a floating field breaks
+// off or a single-byte string ("hs", "S") meets the end of the input, as the
+// Windows scanner does.
 int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint);
 

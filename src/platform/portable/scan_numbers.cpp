@@ -127,7 +127,8 @@ FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, 
     }
     if (!anyDigit) return BreakOff(input, giveBackOnBreak);
     long written = 0;
-    if (unit == 'e' || unit == 'E') {
+    // The Windows scanner takes "d" and "D" as exponent marks too: "1d5" is 1e5.
+    if (unit == 'e' || unit == 'E' || unit == 'd' || unit == 'D') {
         unit = field.Next();
         bool negativeExponent = false;
         if (unit == '+' || unit == '-') {

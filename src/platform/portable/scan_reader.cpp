@@ -59,31 +59,38 @@ int32_t NextBinaryUnit(StreamSource* s) {
 // does not decode gives its first byte as a unit of the same value, and the
 // bytes after it are decoded afresh.
 int32_t NextTextStreamUnit(StreamSource* s) {
+    int byte = ReadByte(s);
+    if (byte == EOF) return -1;
+    if (byte < 0x80 && s->asciiShortcut) {
+        s->last[0] = static_cast<unsigned char>(byte);
+        s->lastCount = 1;
+        return byte;
+    }
     unsigned char bytes[sizeof s->last];
     int count = 0;
-    while (count < static_cast<int>(sizeof bytes)) {
-        int byte = ReadByte(s);
-        if (byte == EOF && count == 0) return -1;
-        size_t result = static_cast<size_t>(-1);
-        if (byte != EOF) {
-            bytes[count++] = static_cast<unsigned char>(byte);
-            char c = static_cast<char>(byte);
-            wchar_t wide = 0;
-            result = std::mbrtowc(&wide, &c, 1, &s->state);
-            if (result == static_cast<size_t>(-2)) continue;  // the character goes on
-            if (result != static_cast<size_t>(-1)) {
-                std::memcpy(s->last, bytes, static_cast<size_t>(count));
-                s->lastCount = count;
-                unsigned long value = static_cast<unsigned long>(wide);
-                if (value < 0x10000) return static_cast<int32_t>(value);
-                value -= 0x10000;  // beyond 16 bits: a surrogate pair, the low half comes next
-                s->lowSurrogate = static_cast<int32_t>(0xDC00 + (value & 0x3FF));
-                return static_cast<int32_t>(0xD800 + ((value >> 10) & 0x3FF));
-            }
+    while (true) {
+        bytes[count++] = static_cast<unsigned char>(byte);
+        char c = static_cast<char>(byte);
+        wchar_t wide = 0;
+        size_t result = std::mbrtowc(&wide, &c, 1, &s->state);
+        if (result == static_cast<size_t>(-2)) {  // the character goes on
+            if (count == static_cast<int>(sizeof bytes)) break;
+            byte = ReadByte(s);
+            if (byte == EOF) break;  // cut off by the end of the stream
+            continue;
         }
-        break;  // not valid, or cut off by the end of the stream
+        if (result == static_cast<size_t>(-1)) break;  // not valid
+        std::memcpy(s->last, bytes, static_cast<size_t>(count));
+        s->lastCount = count;
+        s->asciiShortcut = s->asciiAsItself && std::mbsinit(&s->state) != 0;
+        unsigned long value = static_cast<unsigned long>(wide);
+        if (value < 0x10000) return static_cast<int32_t>(value);
+        value -= 0x10000;  // beyond 16 bits: a surrogate pair, the low half comes next
+        s->lowSurrogate = static_cast<int32_t>(0xDC00 + (value & 0x3FF));
+        return static_cast<int32_t>(0xD800 + ((value >> 10) & 0x3FF));
     }
     std::memset(&s->state, 0, sizeof s->state);
+    s->asciiShortcut = s->asciiAsItself;
     if (count > 1) Unread(s, bytes + 1, count - 1);
     s->last[0] = bytes[0];
     s->lastCount = 1;
@@ -113,10 +120,15 @@ void PushBackStreamUnit(void* source) { static_cast<StreamSource*>(source)->push
 
 ScanReader TextReader(TextSource* source) { return ScanReader{&NextTextUnit, &PushBackTextUnit, source}; }
 
-void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode) {
-    std::memset(source, 0, sizeof *source);
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself) {
+    std::memset(&source->state, 0, sizeof source->state);
+    source->aheadCount = 0;
+    source->lastCount = 0;
+    source->pushedBack = false;
     source->stream = stream;
     source->binaryMode = binaryMode;
+    source->asciiAsItself = asciiAsItself;
+    source->asciiShortcut = asciiAsItself;
     source->lastUnit = -1;
     source->lowSurrogate = -1;
 }
@@ -135,6 +147,9 @@ void CloseStreamSource(StreamSource* source) {
     source->pushedBack = false;
     source->aheadCount = 0;
     if (count == 0) return;
+    // A single byte, the one read last, goes back with ungetc, which the C
+    // library does inside its buffer (a seek always asks the system too).
+    if (count == 1 && std::ungetc(back[0], source->stream) != EOF) return;
     // Seeking back works on any file; a stream that cannot seek gets the
     // bytes pushed back one by one, last first.
     if (std::fseek(source->stream, -static_cast<long>(count), SEEK_CUR) == 0) return;

@@ -17,6 +17,7 @@ struct ScanDirective {
     Size size = Size::kDefault;
     bool longPrefix = false;   // "l" (wide characters), also "ll"
     bool shortPrefix = false;  // "h" (single-byte characters)
+    bool doubleFloat = false;  // "l", "L" or "h": a floating letter stores a double
     NxChar letter = 0;
     const NxChar* setBegin = nullptr;  // "[": the members, after any "^"
     const NxChar* setEnd = nullptr;
@@ -33,12 +34,15 @@ const NxChar* ParseDirective(const NxChar* f, ScanDirective* d) {
     for (;; ++f) {
         if (*f == 'h') {
             d->shortPrefix = true;
+            d->doubleFloat = true;
             if (d->size == Size::kDefault) d->size = Size::kShort;
         } else if (*f == 'l') {
             d->size = d->longPrefix ? Size::kInt64 : Size::kLong;  // "ll" is 64 bits
             d->longPrefix = true;
+            d->doubleFloat = true;
         } else if (*f == 'L') {
             d->size = Size::kLong;
+            d->doubleFloat = true;
         } else if (*f == 'I') {
             if (f[1] == '6' && f[2] == '4') d->size = Size::kInt64, f += 2;
             else if (f[1] == '3' && f[2] == '2') d->size = Size::kLong, f += 2;
@@ -61,11 +65,13 @@ const NxChar* ParseDirective(const NxChar* f, ScanDirective* d) {
 }
 
 // Members are single units and ranges "a-z" (either order); a "-" first or
-// last is a member.
+// last is a member. A leading "]" begins no range: in "]-." the "-" is a
+// member of its own, as the Windows scanner reads it.
 bool InSet(const ScanDirective& d, int32_t unit) {
     bool found = false;
     for (const NxChar* p = d.setBegin; p < d.setEnd && !found; ++p) {
-        if (p + 2 < d.setEnd && p[1] == '-') {
+        bool leadingBracket = p == d.setBegin && *p == ']';
+        if (p + 2 < d.setEnd && p[1] == '-' && !leadingBracket) {
             int32_t low = p[0], high = p[2];
             if (low > high) low = p[2], high = p[0];
             found = unit >= low && unit <= high;
@@ -116,6 +122,8 @@ private:
     bool wide_;
 };
 
+// kBrokenOff ends the scan as the end of the input does: -1 when nothing was
+// assigned yet.
 enum class Outcome { kStored, kFailed, kBrokenOff };
 
 // "c" and "s" store wide characters unless "h"; "C" and "S" single bytes
@@ -140,7 +148,9 @@ Outcome ScanString(ScanInput& input, const ScanDirective& d, void* target) {
     TextStore store(target, StoresWide(d));
     ScanField field(input, d.width);
     int32_t unit = input.NextAfterSpace();
-    if (unit < 0) return Outcome::kFailed;
+    // A single-byte string ("hs", "S") that meets the end of the input ends
+    // the scan as an empty input does; a wide one fails like any field.
+    if (unit < 0) return StoresWide(d) ? Outcome::kFailed : Outcome::kBrokenOff;
     field.Take();
     for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) store.Put(unit);
     input.Back(unit);
@@ -164,11 +174,13 @@ Outcome ScanFloat(ScanInput& input, const ScanDirective& d, void* target, NxChar
     FloatField read = ReadFloatField(input, d.width, decimalPoint, assigned > 0, &value);
     if (read == FloatField::kNoMatch) return Outcome::kFailed;
     if (read == FloatField::kBrokenOff) return Outcome::kBrokenOff;
-    if (d.size == Size::kDefault || d.size == Size::kInt64) {
+    // The width follows "l", "L" and "h" (as the Windows run time reads it),
+    // wherever they stand among the prefixes; "I64" and "I32" leave a float.
+    if (d.doubleFloat) {
+        StoreBytes(target, &value, 8);
+    } else {
         float single = static_cast<float>(value);
         StoreBytes(target, &single, 4);
-    } else {
-        StoreBytes(target, &value, 8);  // "l", "L", and "h" as the Windows run time reads it
     }
     return Outcome::kStored;
 }
@@ -183,7 +195,14 @@ Outcome ScanInteger(ScanInput& input, const ScanDirective& d, void* target) {
 }
 
 bool IsConversionLetter(NxChar letter) {
-    return letter != 0 && letter < 0x80 && std::strchr("diouxXpeEfgGcCsS[n", static_cast<char>(letter)) != nullptr;
+    switch (letter) {
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p':
+        case 'e': case 'E': case 'f': case 'g': case 'G':
+        case 'c': case 'C': case 's': case 'S': case '[': case 'n':
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ bool Utf16ToUtf8(const NxChar* text, size_t limit, std::string& out);
 // encoding cannot represent it.
 int EncodeMultibyte(long codePoint, char* out);
 
+// True when the current locale's multibyte encoding writes every ASCII
+// character as that one byte (EncodeMultibyte would give the same), so that a
+// writer may copy ASCII text without converting it.
+bool AsciiEncodesAsItself();
+
 // Converts a multibyte string of the current locale to UTF-16, replacing
 // nothing: returns false when the text is not valid in that encoding.
 bool MultibyteToUtf16(const char* text, std::u16string& out);

@@ -26,10 +26,15 @@ FILE* OpenFile(const NxChar* name, const NxChar* mode) {
     // A POSIX fopen opens a directory for reading; _wfopen refuses it, and a
     // script would only meet read errors on such a stream.
     struct stat status;
-    if (::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(::fileno(stream), &status) != 0) return stream;
+    if (S_ISDIR(status.st_mode)) {
         std::fclose(stream);
         return nullptr;
     }
+    // A seek to where the stream stands changes nothing, but glibc keeps the
+    // file offset from then on and answers ftell without asking the system
+    // (io::fscanf asks for the position at every string conversion and "%n").
+    if (S_ISREG(status.st_mode)) std::fseek(stream, 0, SEEK_CUR);
     return stream;
 }
 

@@ -48,8 +48,13 @@ struct StreamWriter {
             WriteBytes(bytes, used);  // the text before the character stays written
             return false;
         };
+        const bool copyAscii = posix::AsciiEncodesAsItself();
         for (int32_t i = 0; i < count; ++i) {
             NxChar unit = text[i];
+            if (copyAscii && unit < 0x80 && pendingHigh == 0) {
+                bytes[used++] = static_cast<unsigned char>(unit);
+                continue;
+            }
             long codePoint = unit;
             if (pendingHigh != 0) {
                 if (unit < 0xDC00 || unit > 0xDFFF) return refuse();
@@ -83,9 +88,25 @@ int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue va
     return portable::FormatToBuffer(FormatRules::kMessage, buffer, capacity, spec, value);
 }
 
+// "%s" of a text: the text as it stands, straight to the writer in chunks,
+// with the same writes, count and failures as through the formatter.
+int StreamText(StreamWriter& writer, const NxChar* text) {
+    int64_t count = 0;
+    for (;;) {
+        int32_t length = 0;
+        while (length < kChunk && text[length] != 0) ++length;
+        if (length == 0) break;
+        if (!StreamWriter::Flush(&writer, text, length)) return -1;
+        text += length;
+        count += length;
+    }
+    return writer.Finish() && count <= INT_MAX ? static_cast<int>(count) : -1;
+}
+
 int StreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, FormatValue value) {
     if (stream == nullptr) return -1;
     StreamWriter writer{stream, binaryMode};
+    if (spec[0] == u'%' && spec[1] == u's' && spec[2] == 0 && value.text != nullptr) return StreamText(writer, value.text);
     NxChar chunk[kChunk];
     FormatSink sink(chunk, kChunk, &StreamWriter::Flush, &writer);
     portable::ConvertSpec(FormatRules::kStream, portable::ParseFormatSpec(FormatRules::kStream, spec), value, sink);

@@ -1,21 +1,41 @@
 // Stand-ins for swscanf and fwscanf: the module's own scanner over 16-bit
 // text, in the current locale's decimal point.
+#include <langinfo.h>
+
 #include "platform/platform.h"
 #include "platform/portable/scan.h"
+#include "platform/posix/encoding.h"
 
 namespace nxio::platform {
+
+namespace {
+
+// The locale's decimal point. A point of one ASCII byte is that character
+// where the encoding keeps ASCII as itself, read with nl_langinfo, which does
+// not fill localeconv's whole record; any other is decoded.
+NxChar DecimalPoint(bool asciiAsItself) {
+    const char* point = nl_langinfo(RADIXCHAR);
+    if (asciiAsItself && point != nullptr && point[0] != 0 && static_cast<unsigned char>(point[0]) < 0x80 &&
+        point[1] == 0) {
+        return static_cast<NxChar>(point[0]);
+    }
+    return portable::LocaleDecimalPoint();
+}
+
+}  // namespace
 
 int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount) {
     portable::TextSource text{source, 0};
     return portable::ScanUnits(portable::TextReader(&text), format, targets, targetCount,
-                               portable::LocaleDecimalPoint());
+                               DecimalPoint(posix::AsciiEncodesAsItself()));
 }
 
 int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount) {
+    const bool asciiAsItself = posix::AsciiEncodesAsItself();
     portable::StreamSource source;
-    portable::OpenStreamSource(&source, stream, binaryMode);
+    portable::OpenStreamSource(&source, stream, binaryMode, asciiAsItself);
     int result = portable::ScanUnits(portable::StreamReader(&source), format, targets, targetCount,
-                                     portable::LocaleDecimalPoint());
+                                     DecimalPoint(asciiAsItself));
     portable::CloseStreamSource(&source);
     return result;
 }

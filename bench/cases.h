@@ -1,0 +1,28 @@
+// Registration of the benchmark cases. A case is a pair of benchmarks named
+// "<case>/nxio" (the script function through the host) and "<case>/libc" (the
+// C library doing the same work); a case without a counterpart in the C
+// library has only its "/nxio" half. The label of the "/nxio" half says what
+// the case does; bench/run shows it in the table.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+namespace nxbench {
+
+using Body = std::function<void(benchmark::State&)>;
+using Options = std::function<void(benchmark::internal::Benchmark*)>;
+
+// Registers both halves of a case with the same options (units, iterations).
+// `libc` may be empty for a case that has no counterpart.
+void RegisterCase(const std::string& name, const std::string& label, Body nxio, Body libc,
+                  const Options& options = {});
+
+void RegisterOutputCases();
+void RegisterInputCases();
+void RegisterFileCases();
+void RegisterLoadCases();
+
+}  // namespace nxbench

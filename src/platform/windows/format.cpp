@@ -1,0 +1,50 @@
+// The formatters of the Windows side: wsprintfW for the message pieces, the
+// run time's fwprintf for file output and its bounded sprintf for numbers.
+// fwprintf is msvcrt's own (msvcrt.h), with the Windows wide conventions.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "platform/platform.h"
+#include "platform/windows/msvcrt.h"
+
+namespace nxio::platform {
+
+namespace {
+
+// wsprintfW writes at most 1024 characters and its NUL and takes no size, so it
+// always gets a buffer of that size; the piece is copied out when it fits.
+constexpr int kMessageFormatterLimit = 1025;
+
+// The letter is the spec's last character. Strings travel as the address of
+// their text; every other letter takes the 64-bit value as two 32-bit words,
+// low word first, of which a spec without "I64" reads only the low word.
+bool TakesText(const NxChar* spec) {
+    size_t length = wcslen(spec);
+    return length > 0 && (spec[length - 1] == L's' || spec[length - 1] == L'S');
+}
+
+}  // namespace
+
+int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value) {
+    wchar_t piece[kMessageFormatterLimit];
+    int length = TakesText(spec) ? wsprintfW(piece, spec, value.text) : wsprintfW(piece, spec, value.integer);
+    if (length < 0 || length >= capacity) return -1;
+    wmemcpy(buffer, piece, static_cast<size_t>(length) + 1);
+    return length;
+}
+
+int StreamPrint(FILE* stream, bool /*binaryMode*/, const NxChar* spec, FormatValue value) {
+    // The stream itself knows whether it was opened in binary or text mode.
+    if (TakesText(spec)) return MsvcrtFwprintf(stream, spec, value.text);
+    return MsvcrtFwprintf(stream, spec, value.integer);
+}
+
+int FormatNumber(char* buffer, size_t size, const char* spec, double value) {
+    // _TRUNCATE makes a text that does not fit a result of -1 instead of a call
+    // of the invalid-parameter handler.
+    return _snprintf_s(buffer, size, _TRUNCATE, spec, value);
+}
+
+}  // namespace nxio::platform

@@ -1,0 +1,326 @@
+// The own formatter against the real ones: wsprintfW for the message rules
+// and the run time's fwprintf (into a binary file, read back) for the stream
+// rules, reached through the Windows platform layer exactly as the engines
+// reach them. First the hand-written table, then seeded random specs of the
+// grammars that the engines accept.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "conformance.h"
+#include "conformance/format_cases.h"
+#include "platform/platform.h"
+#include "platform/portable/format.h"
+
+namespace nxconformance {
+namespace {
+
+using nxio::platform::FormatValue;
+using nxio::portable::FormatRules;
+
+constexpr int kPieceCapacity = 1025;  // what wsprintfW can write, NUL included
+
+struct Piece {
+    int count;   // the formatter's result; -1 for a failure
+    Units text;  // the characters produced
+};
+
+bool operator==(const Piece& a, const Piece& b) { return a.count == b.count && a.text == b.text; }
+
+std::string Describe(const Piece& piece) { return std::to_string(piece.count) + " \"" + Show(piece.text) + "\""; }
+
+// ---- the two sides ------------------------------------------------------------
+
+Piece OwnMessagePiece(const NxChar* spec, const FormatValue& value) {
+    NxChar buffer[kPieceCapacity];
+    int count = nxio::portable::FormatToBuffer(FormatRules::kMessage, buffer, kPieceCapacity, spec, value);
+    return {count, count < 0 ? Units() : Units(buffer, static_cast<size_t>(count))};
+}
+
+Piece RealMessagePiece(const NxChar* spec, const FormatValue& value) {
+    NxChar buffer[kPieceCapacity];
+    int count = nxio::platform::FormatPiece(buffer, kPieceCapacity, spec, value);  // wsprintfW
+    return {count, count < 0 ? Units() : Units(buffer, static_cast<size_t>(count))};
+}
+
+// The stream rules as the POSIX build's fwprintf stand-in runs them: parsed
+// spec, conversion, and a sink that passes chunks on.
+Piece OwnStreamPiece(const NxChar* spec, const FormatValue& value) {
+    Units out;
+    auto collect = [](void* context, const NxChar* text, int32_t count) {
+        static_cast<Units*>(context)->append(text, static_cast<size_t>(count));
+        return true;
+    };
+    NxChar chunk[128];
+    nxio::portable::FormatSink sink(chunk, 128, collect, &out);
+    nxio::portable::ConvertSpec(FormatRules::kStream, nxio::portable::ParseFormatSpec(FormatRules::kStream, spec),
+                                value, sink);
+    bool ok = sink.Finish();
+    return {ok ? static_cast<int>(sink.count()) : -1, out};
+}
+
+// fwprintf into a file opened in binary mode: the text is read back as the
+// UTF-16LE units the run time wrote.
+class StreamFile {
+public:
+    StreamFile() {
+        path_ = ::testing::TempDir() + "nxio_conformance_" + std::to_string(GetCurrentProcessId()) + ".bin";
+        stream_ = std::fopen(path_.c_str(), "w+b");
+    }
+    ~StreamFile() {
+        if (stream_ != nullptr) std::fclose(stream_);
+        std::remove(path_.c_str());
+    }
+    FILE* stream() const { return stream_; }
+
+    Piece Print(const NxChar* spec, const FormatValue& value) {
+        std::fseek(stream_, 0, SEEK_END);
+        long start = std::ftell(stream_);
+        int count = nxio::platform::StreamPrint(stream_, true, spec, value);  // fwprintf
+        long end = std::ftell(stream_);
+        std::fseek(stream_, start, SEEK_SET);
+        std::string bytes(static_cast<size_t>(end - start), '\0');
+        size_t got = std::fread(&bytes[0], 1, bytes.size(), stream_);
+        Units text;
+        for (size_t i = 0; i + 1 < got; i += 2) {
+            text += static_cast<NxChar>(static_cast<unsigned char>(bytes[i]) |
+                                        static_cast<unsigned char>(bytes[i + 1]) << 8);
+        }
+        if (start > (1L << 30)) Restart();  // keep the file small over long runs
+        return {count, text};
+    }
+
+private:
+    void Restart() {
+        std::fclose(stream_);
+        stream_ = std::fopen(path_.c_str(), "w+b");
+    }
+    std::string path_;
+    FILE* stream_ = nullptr;
+};
+
+// ---- the table --------------------------------------------------------------
+
+std::string DescribeValue(const FormatValue& value) {
+    if (value.text != nullptr) return "text \"" + Show(value.text, wcslen(value.text)) + "\"";
+    char number[40];
+    std::snprintf(number, sizeof number, "0x%016llX", static_cast<unsigned long long>(value.integer));
+    return number;
+}
+
+TEST(FormatConformance, TableAgainstTheRealFormatters) {
+    Differences table("format table: expected text vs real formatter");
+    Differences own("format table: own formatter vs real formatter");
+    StreamFile file;
+    ASSERT_NE(nullptr, file.stream());
+    for (const FormatCase& c : kFormatCases) {
+        FormatValue value{c.integer, c.kind == FormatValueKind::kText ? c.text : nullptr};
+        bool message = c.rules == FormatRuleSet::kMessageRules;
+        Piece real = message ? RealMessagePiece(c.spec, value) : file.Print(c.spec, value);
+        Piece mine = message ? OwnMessagePiece(c.spec, value) : OwnStreamPiece(c.spec, value);
+        Units text = c.expectedCount < 0 ? Units(c.expected) : Units(c.expected, static_cast<size_t>(c.expectedCount));
+        Piece expected{static_cast<int>(text.size()), text};
+        std::string where = std::string(message ? "wsprintfW " : "fwprintf ") + Show(c.spec, wcslen(c.spec)) +
+                            " with " + DescribeValue(value);
+        table.Compared();
+        own.Compared();
+        if (!(expected == real)) table.Add(where + ": table " + Describe(expected) + ", real " + Describe(real));
+        if (!(mine == real)) own.Add(where + ": own " + Describe(mine) + ", real " + Describe(real));
+    }
+    table.Finish();
+    own.Finish();
+}
+
+// ---- random specs -----------------------------------------------------------
+
+// Integers around the edges the engines meet, and plain random ones.
+uint64_t RandomInteger(Random& random) {
+    static const uint64_t kEdges[] = {0, 1, 7, 42, 255, 256, 65535, 65536, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+                                      0x100000000ull, static_cast<uint64_t>(-1), static_cast<uint64_t>(-42),
+                                      static_cast<uint64_t>(INT32_MIN), static_cast<uint64_t>(INT64_MIN),
+                                      static_cast<uint64_t>(INT64_MAX), 0x123456789ABCDEF0ull};
+    switch (random.Below(4)) {
+        case 0: return random.Pick(kEdges);
+        case 1: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(random.Next())));
+        case 2: return random.Below(2000) - 1000ull;
+        default: return random.Next();
+    }
+}
+
+// A character code as the engines pass it for "C": 16 bits, zero-extended.
+uint64_t RandomCharacter(Random& random) {
+    switch (random.Below(4)) {
+        case 0: return 0x20 + random.Below(0x5F);
+        case 1: return 0x80 + random.Below(0x80);
+        case 2: return random.Below(0x20);
+        default: return random.Below(0x10000);
+    }
+}
+
+Units RandomText(Random& random, uint32_t maxLength) {
+    static const NxChar kUnusual[] = {0x00E9, 0x00FC, 0x20AC, 0x65E5, 0x0100, 0xD83D, 0xDE00, 0x0009, 0x00A0, 0xFFFD};
+    Units text;
+    uint32_t length = random.Chance(10) ? 0 : random.Below(maxLength + 1);
+    for (uint32_t i = 0; i < length; ++i) {
+        text += random.Chance(85) ? static_cast<NxChar>(0x20 + random.Below(0x5F)) : random.Pick(kUnusual);
+    }
+    return text;
+}
+
+void AppendNumber(Units& spec, uint32_t value) {
+    for (char c : std::to_string(value)) spec += static_cast<NxChar>(c);
+}
+
+// One spec of the message engine's grammar: at most one flag, an optional
+// "0", at most two width digits, "." with at most two digits, "l" or "h",
+// "I64", and a letter that the engine hands to wsprintfW.
+Units RandomMessageSpec(Random& random, NxChar letter) {
+    static const NxChar kFlags[] = {L'-', L'+', L' ', L'#'};
+    Units spec(1, L'%');
+    if (random.Chance(40)) spec += random.Pick(kFlags);
+    if (random.Chance(25)) spec += L'0';
+    uint32_t widthDigits = random.Below(3);
+    for (uint32_t i = 0; i < widthDigits; ++i) spec += static_cast<NxChar>(L'0' + random.Below(10));
+    if (random.Chance(35)) {
+        spec += L'.';
+        uint32_t digits = random.Below(3);
+        for (uint32_t i = 0; i < digits; ++i) spec += static_cast<NxChar>(L'0' + random.Below(10));
+    }
+    if (random.Chance(30)) spec += random.Chance(50) ? L'l' : L'h';
+    if (random.Chance(25)) spec += L"I64";
+    spec += letter;
+    return spec;
+}
+
+// One spec of the file engine's grammar: at most one flag, any number of
+// width and precision digits, "l" or "h", "I64", a letter for fwprintf.
+Units RandomStreamSpec(Random& random, NxChar letter) {
+    static const NxChar kFlags[] = {L'-', L'+', L' ', L'#'};
+    Units spec(1, L'%');
+    if (random.Chance(40)) spec += random.Pick(kFlags);
+    if (random.Chance(20)) spec += L'0';
+    if (random.Chance(60)) AppendNumber(spec, random.Chance(80) ? random.Below(30) : random.Below(300));
+    if (random.Chance(35)) {
+        spec += L'.';
+        if (random.Chance(80)) AppendNumber(spec, random.Chance(80) ? random.Below(30) : random.Below(300));
+    }
+    if (random.Chance(30)) spec += random.Chance(50) ? L'l' : L'h';
+    if (random.Chance(25)) spec += L"I64";
+    spec += letter;
+    return spec;
+}
+
+struct RandomPiece {
+    Units spec;
+    Units text;          // the argument of "s"
+    FormatValue value;
+};
+
+RandomPiece MakePiece(Random& random, bool message) {
+    static const NxChar kLetters[] = {L'd', L'i', L'o', L'u', L'x', L'X', L'C', L'p', L's'};
+    NxChar letter = random.Pick(kLetters);
+    RandomPiece piece;
+    piece.spec = message ? RandomMessageSpec(random, letter) : RandomStreamSpec(random, letter);
+    piece.value = {0, nullptr};
+    if (letter == L's') {
+        piece.text = RandomText(random, message ? 120 : 400);
+    } else if (letter == L'C') {
+        piece.value.integer = RandomCharacter(random);
+    } else if (letter == L'p') {
+        piece.value.integer = RandomInteger(random) & 0xFFFFFFFFu;  // the engines pass the low 32 bits
+    } else {
+        piece.value.integer = RandomInteger(random);
+    }
+    return piece;
+}
+
+// The message engine formats "s" only after a digit or "." (a plain "%s" is
+// handed over without a formatter; "%-s", "%ls" are refused).
+bool MessageEngineFormats(const Units& spec) {
+    if (spec.back() != L's') return true;
+    NxChar before = spec[spec.size() - 2];
+    return (before >= L'0' && before <= L'9') || before == L'.';
+}
+
+bool HasFlag(const Units& spec, NxChar flag) { return spec.size() > 1 && spec[1] == flag; }
+
+// The precision of a spec, or -1 when it has none.
+long Precision(const Units& spec) {
+    size_t dot = spec.find(L'.');
+    return dot == Units::npos ? -1 : std::wcstol(spec.c_str() + dot + 1, nullptr, 10);
+}
+
+// The width of a spec (0 when it has none).
+long Width(const Units& spec) {
+    size_t start = 1;
+    while (start < spec.size() && wcschr(L"-+ #", spec[start]) != nullptr) ++start;
+    return std::wcstol(spec.c_str() + start, nullptr, 10);
+}
+
+bool IsIntegerLetter(NxChar letter) { return wcschr(L"diouxX", letter) != nullptr; }
+
+TEST(FormatConformance, RandomMessagePiecesMatchWsprintfW) {
+    Random random(RunOptions().seed);
+    Differences differences("random wsprintfW pieces");
+    for (int64_t i = 0; i < RunOptions().cases;) {
+        RandomPiece piece = MakePiece(random, true);
+        if (!MessageEngineFormats(piece.spec)) continue;
+        ++i;
+        NxChar letter = piece.spec.back();
+        // Rule WineAlternateDecimal: with "#" and "d", "i" or "u", wsprintfW
+        // under Wine appends two NUL characters to the number and counts them;
+        // the own formatter, like the Windows one, ignores the "#" there.
+        if (HasFlag(piece.spec, L'#') && (letter == L'd' || letter == L'i' || letter == L'u')) {
+            differences.Exclude("WineAlternateDecimal");
+            continue;
+        }
+        if (letter == L's') piece.value.text = piece.text.c_str();
+        Piece real = RealMessagePiece(piece.spec.c_str(), piece.value);
+        Piece mine = OwnMessagePiece(piece.spec.c_str(), piece.value);
+        differences.Compared();
+        if (!(mine == real)) {
+            differences.Add(Show(piece.spec) + " with " + DescribeValue(piece.value) + ": own " + Describe(mine) +
+                            ", real " + Describe(real));
+        }
+    }
+    differences.Finish();
+}
+
+TEST(FormatConformance, RandomStreamPiecesMatchFwprintf) {
+    Random random(RunOptions().seed + 1);
+    Differences differences("random fwprintf pieces");
+    StreamFile file;
+    ASSERT_NE(nullptr, file.stream());
+    for (int64_t i = 0; i < RunOptions().cases; ++i) {
+        RandomPiece piece = MakePiece(random, false);
+        // Rule WineIntegerPrecisionOverflow: fwprintf of Wine's run time
+        // overruns a buffer of its own for long integer precisions: from 24
+        // digits on it crashes after writing the text, and shorter ones leave
+        // damage that crashes later calls. The Windows run time takes
+        // precisions up to 512; the comparison keeps to 15 digits.
+        if (IsIntegerLetter(piece.spec.back()) && Precision(piece.spec) > 15) {
+            differences.Exclude("WineIntegerPrecisionOverflow");
+            continue;
+        }
+        // Rule WineAlternateWidthOverflow: "#" with "o", "x" or "X" and a
+        // width of 10 or more damages the heap of Wine's run time (a later
+        // call crashes, whatever it is); the texts written are right.
+        if (HasFlag(piece.spec, L'#') && wcschr(L"oxX", piece.spec.back()) != nullptr && Width(piece.spec) >= 10) {
+            differences.Exclude("WineAlternateWidthOverflow");
+            continue;
+        }
+        if (piece.spec.back() == L's') piece.value.text = piece.text.c_str();
+        Piece real = file.Print(piece.spec.c_str(), piece.value);
+        Piece mine = OwnStreamPiece(piece.spec.c_str(), piece.value);
+        differences.Compared();
+        if (!(mine == real)) {
+            differences.Add(Show(piece.spec) + " with " + DescribeValue(piece.value) + ": own " + Describe(mine) +
+                            ", real " + Describe(real));
+        }
+    }
+    differences.Finish();
+}
+
+}  // namespace
+}  // namespace nxconformance

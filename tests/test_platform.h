@@ -1,0 +1,69 @@
+// The few facts that tests look up in the operating system, and the files
+// they make by hand, for both builds: open descriptors, the process id, the
+// null device and large files.
+#pragma once
+
+#include <string>
+
+#include <cstdint>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace nxtest {
+
+#ifdef _WIN32
+// Descriptors of the C run time open in this process (a stream that was not
+// closed keeps its descriptor).
+inline int OpenDescriptorCount() {
+    int count = 0;
+    for (int fd = 0; fd < 2048; ++fd) {
+        if (_get_osfhandle(fd) != -1) ++count;
+    }
+    return count;
+}
+inline int ProcessId() { return _getpid(); }
+constexpr char kNullDevice[] = "NUL";
+
+// Makes a file of `size` bytes whose last bytes are `tail`, the rest zero and
+// sparse where the file system allows.
+inline bool MakeFileEndingWith(const std::string& path, int64_t size, const std::string& tail) {
+    int descriptor = _open(path.c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor == -1) return false;
+    bool ok = _chsize_s(descriptor, size) == 0 &&
+              _lseeki64(descriptor, size - static_cast<int64_t>(tail.size()), SEEK_SET) != -1 &&
+              _write(descriptor, tail.data(), static_cast<unsigned>(tail.size())) == static_cast<int>(tail.size());
+    return _close(descriptor) == 0 && ok;
+}
+#else
+// Descriptors open in this process (streams that were not closed show here).
+inline int OpenDescriptorCount() {
+    int count = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) ++count;
+    }
+    return count;
+}
+inline int ProcessId() { return ::getpid(); }
+constexpr char kNullDevice[] = "/dev/null";
+
+// Makes a file of `size` bytes whose last bytes are `tail`, the rest zero and
+// sparse where the file system allows.
+inline bool MakeFileEndingWith(const std::string& path, int64_t size, const std::string& tail) {
+    int descriptor = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (descriptor == -1) return false;
+    bool ok = ::ftruncate(descriptor, size) == 0 &&
+              ::pwrite(descriptor, tail.data(), tail.size(), size - static_cast<int64_t>(tail.size())) ==
+                  static_cast<ssize_t>(tail.size());
+    return ::close(descriptor) == 0 && ok;
+}
+#endif
+
+}  // namespace nxtest
