@@ -312,6 +312,40 @@ TEST_F(BadInputTest, StringAndFileScanning) {
     });
 }
 
+// io::nsscanf with a pool target inside its own source text: written ahead
+// of the reading, the scanner copied the text onto itself past its NUL and
+// off the end of the pool. Such a target is refused with code 7; one at the
+// text's start or behind its NUL is written as usual.
+TEST_F(BadInputTest, PoolTargetInsideTheTextStillToBeRead) {
+    const int64_t source = Str(u"abcdefgh");
+    const int64_t format = Str(u"%S");
+    Str(Text(20, u'.'));
+    struct Case {
+        int64_t target;
+        int32_t code;
+    } cases[] = {
+        {source + 1, 7},  // one character in
+        {source + 8, 7},  // on the NUL
+        {source, 0},      // in place: writes trail the reading
+        {format + 3, 0},  // behind it, in the dots
+    };
+    for (const Case& c : cases) {
+        nxhost::ClearError();
+        const std::vector<NxChar> before(nxhost::CallPool().data(), nxhost::CallPool().data() + nxhost::CallPool().size());
+        const int64_t result = Call(u"io::nsscanf", {source, format, c.target, 12});
+        EXPECT_EQ(c.code == 0 ? 4 : -1, result) << c.target - source;
+        EXPECT_EQ(u"abcdefgh", PoolText(source));
+        if (c.code != 0) {
+            ExpectError(1, u"io::nsscanf", c.code);
+            EXPECT_TRUE(before == std::vector<NxChar>(nxhost::CallPool().data(),
+                                                      nxhost::CallPool().data() + nxhost::CallPool().size()));
+        } else {
+            ExpectNoError();
+            EXPECT_EQ(u"abcdefgh", PoolText(c.target));
+        }
+    }
+}
+
 TEST_F(BadInputTest, OpeningAndClosing) {
     RunRows({
         {u"io::fopen", false, false, {kStr, kLocale, kMode}, 1, 0},

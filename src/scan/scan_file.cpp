@@ -74,7 +74,7 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
         return Fail(kBadFormatAddress);  // no NUL before the pool's end
     }
     scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFilePiece, &FilePosition,
-                            &FileRoom};
+                            &FileRoom, nullptr};
     return scan::WalkFormat(engine, pool, n, cells, 2);
 }
 

@@ -61,6 +61,12 @@ int64_t StringRoom(void* context) {
     return length + 1;
 }
 
+// The pool text of io::nsscanf still to be read; io::sscanf reads an object.
+const NxChar* StringUnread(void* context) {
+    auto* scan = static_cast<StringScan*>(context);
+    return sourceIsObject != 0 ? nullptr : scan->source + scan->consumed;
+}
+
 int64_t Fail(int32_t offset) {
     ReportEngineError(offset);
     return -1;
@@ -130,7 +136,7 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
 
     StringScan scan{source, 0};
     scan::ScanEngine engine{copy, &kStringWalkErrors, sourceObject, &scan, &ScanStringPiece, &StringPosition,
-                            &StringRoom};
+                            &StringRoom, &StringUnread};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
     std::free(copy);
     return result;

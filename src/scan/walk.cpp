@@ -100,7 +100,16 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
     }
     int64_t need = engine.room(engine.context);
     if (need < 0 || need > maximum) return *error = errors.room, nullptr;
-    return pool.text + address;
+    // A target that begins inside the text still to be read, after its first
+    // character, is written ahead of the reading: the scanner would copy the
+    // text onto itself, overwrite its NUL and run off the pool. A target at
+    // or before the text's start only ever writes what was read already.
+    NxChar* target = pool.text + address;
+    const NxChar* unread = engine.unread != nullptr ? engine.unread(engine.context) : nullptr;
+    if (unread != nullptr && target > unread && target <= unread + (need - 1)) {
+        return *error = errors.poolTarget, nullptr;
+    }
+    return target;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct WalkErrors {
     int32_t notString;   // the target of "s" or "%[...]" is not a "wchar_s" object
     int32_t sameObject;  // that target is the source object
     int32_t growth;      // GrowStringObject failed (or the room could not be measured)
-    int32_t poolTarget;  // a pool target lies outside the pool
+    int32_t poolTarget;  // a pool target lies outside the pool, or inside the text still to be read
     int32_t room;        // a pool target's maximum is below the room needed
     int32_t letter;      // no conversion letter
     int32_t leftOver;    // cells are left when the format ends
@@ -37,6 +37,8 @@ struct ScanEngine {
     // The characters a string target may receive, NUL included; negative
     // when it cannot be told.
     int64_t (*room)(void* context);
+    // The text still to be scanned when it lies in the pool, else null.
+    const NxChar* (*unread)(void* context);
 };
 
 // Walks the format from its start with the cells from `cellIndex` on.
