@@ -247,7 +247,6 @@ void* hostOutput = nullptr;
 
 class Runner {
 public:
-
     void RunAll(const std::vector<Call>& calls) {
         for (const Call& call : calls) RunCall(call);
     }
