@@ -106,12 +106,14 @@ private:
         std::memcpy(nxhost::data::ScalarAddress(static_cast<uint64_t>(o.scalar)), "\x11\x22\x33\x44", 4);
         o.classObject = static_cast<int64_t>(nxhost::data::NewScalar(TypeId(u"class")));
         o.stale = static_cast<int64_t>(nxhost::data::NewString(u"gone"));
-        nxhost::data::Destroy(static_cast<uint64_t>(o.stale));
         o.target = static_cast<int64_t>(nxhost::data::NewString(u"t", 4));
         o.oddString = static_cast<int64_t>(nxhost::data::NewString(u"odd", 8, 4));
         o.readOnly = OpenFile(o.openPath, u"r");
         o.input = OpenWith("bad_input_in", "1 2", u"r");
         o.output = OpenFile(TempPath("bad_input_out"), u"w");
+        // Destroyed last, so that no object made here takes its address again
+        // (the Windows heap hands a freed block straight back).
+        nxhost::data::Destroy(static_cast<uint64_t>(o.stale));
         return o;
     }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "format_fixture.h"
+#include "test_platform.h"
 
 namespace nxtest {
 namespace {
@@ -226,13 +227,15 @@ TEST_F(FprintfTest, BinaryModeWritesUtf16) {
 
 // "%.2f" follows the LC_NUMERIC that io::setlocale selects, in both engines.
 TEST_F(FprintfTest, DecimalSeparatorFollowsTheLocale) {
-    int64_t name = Str(u"de_DE.UTF-8");
+    const Text comma = nxhost::FromUtf8(kDecimalCommaLocale);
+    int64_t name = Str(comma);
     int64_t buffer = nxhost::CallPool().Reserve(33);  // not at 0, which is the failure value
     if (Call(u"io::setlocale", {4, name, buffer, 32}) != buffer) {
         ExpectNoError();
-        GTEST_SKIP() << "no locale with a decimal comma (de_DE.UTF-8); scripts/install-deps generates one";
+        GTEST_SKIP() << "no locale with a decimal comma (" << kDecimalCommaLocale
+                     << "); scripts/install-deps generates one";
     }
-    EXPECT_EQ(Text(u"de_DE.UTF-8"), PoolText(buffer));
+    EXPECT_EQ(comma, PoolText(buffer));
     int64_t result = 0;
     EXPECT_EQ("3,14", WriteText(u"%.2f", {Bits(3.14159)}, &result));
     EXPECT_EQ(4, result);

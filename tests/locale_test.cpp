@@ -5,6 +5,7 @@
 #include <string>
 
 #include "module_fixture.h"
+#include "test_platform.h"
 
 namespace nxtest {
 namespace {
@@ -41,34 +42,42 @@ TEST_F(LocaleTest, SelectsCAndPosix) {
 }
 
 TEST_F(LocaleTest, BufferRulesOfTheTwoFlavours) {
-    // "C.UTF-8" is 7 characters; the cases are those of a name of length L
-    // with m = L + 1, L, L - 2, 1 and 0.
-    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    // A name of length L ("C.UTF-8" on Linux, 7 characters) with m = L + 1,
+    // L, L - 2, 1 and 0; the buffer has L + 2 positions, all '#' before.
+    if (std::setlocale(LC_ALL, kOtherLocale) == nullptr) GTEST_SKIP() << "no locale " << kOtherLocale;
     std::setlocale(LC_ALL, "C");
+    const Text name = nxhost::FromUtf8(kOtherLocale);
+    const int32_t L = static_cast<int32_t>(name.size());
+    // The buffer afterwards: the first `kept` characters of the name, then a
+    // NUL if `nul`, then the '#' that were there.
+    auto after = [&](int32_t kept, bool nul) {
+        Text text = name.substr(0, static_cast<size_t>(kept));
+        if (nul) text += u'\0';
+        return text + Text(static_cast<size_t>(L + 2) - text.size(), u'#');
+    };
     struct Case {
         int32_t m;
-        int64_t integerResult;
-        Text integerBuffer;  // the first 9 positions afterwards
+        bool integerWhole;
+        int32_t integerKept;  // always followed by a NUL
         bool realWhole;
-        Text realBuffer;
+        int32_t realKept;  // followed by a NUL when whole
     } cases[] = {
-        {8, 0, Text(u"C.UTF-8\0#", 9), true, Text(u"C.UTF-8\0#", 9)},
-        {7, -1, Text(u"C.UTF-\0##", 9), true, Text(u"C.UTF-8\0#", 9)},
-        {5, -1, Text(u"C.UT\0####", 9), false, Text(u"C.UTF####", 9)},
-        {1, -1, Text(u"\0########", 9), false, Text(u"C########", 9)},
-        {0, -1, Text(u"\0########", 9), false, Text(u"#########", 9)},
+        {L + 1, true, L, true, L},
+        {L, false, L - 1, true, L},
+        {L - 2, false, L - 3, false, L - 2},
+        {1, false, 0, false, 1},
+        {0, false, 0, false, 0},
     };
     for (const Case& c : cases) {
-        int64_t buffer = Buffer(9);
-        int64_t expected = c.integerResult == 0 ? buffer : -1;
-        EXPECT_EQ(expected, Call(u"io::setlocale", {0, Str(u"C.UTF-8"), buffer, c.m})) << c.m;
-        EXPECT_EQ(c.integerBuffer, Contents(buffer, 9)) << c.m;
-        buffer = Buffer(9);
-        double real = CallR(u"io::setlocale", {0.0, StrR(u"C.UTF-8"), static_cast<double>(buffer), static_cast<double>(c.m)});
+        int64_t buffer = Buffer(L + 2);
+        EXPECT_EQ(c.integerWhole ? buffer : -1, Call(u"io::setlocale", {0, Str(name), buffer, c.m})) << c.m;
+        EXPECT_EQ(after(c.integerKept, true), Contents(buffer, L + 2)) << c.m;
+        buffer = Buffer(L + 2);
+        double real = CallR(u"io::setlocale", {0.0, StrR(name), static_cast<double>(buffer), static_cast<double>(c.m)});
         EXPECT_EQ(c.realWhole ? static_cast<double>(buffer) : -1.0, real) << c.m;
-        EXPECT_EQ(c.realBuffer, Contents(buffer, 9)) << c.m;
+        EXPECT_EQ(after(c.realKept, c.realWhole), Contents(buffer, L + 2)) << c.m;
     }
-    EXPECT_STREQ("C.UTF-8", std::setlocale(LC_ALL, nullptr));
+    EXPECT_STREQ(kOtherLocale, std::setlocale(LC_ALL, nullptr));
     ExpectNoError();
 }
 
@@ -161,11 +170,15 @@ TEST_F(LocaleTest, ArgumentReadings) {
     EXPECT_EQ(Text(u"C"), PoolText(buffer));
     // Real flavour: truncation, and the third argument returned as passed;
     // category 2.9 selects LC_CTYPE alone.
-    const double passed = static_cast<double>(buffer) + 0.7;
-    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    if (std::setlocale(LC_ALL, kOtherLocale) == nullptr) GTEST_SKIP() << "no locale " << kOtherLocale;
     std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(passed, CallR(u"io::setlocale", {2.9, StrR(u"C.UTF-8") + 0.9, passed, 7.9}));
-    EXPECT_STREQ("C.UTF-8", std::setlocale(LC_CTYPE, nullptr));
+    const Text other = nxhost::FromUtf8(kOtherLocale);
+    const int64_t roomy = Buffer(static_cast<int32_t>(other.size()));
+    const double passed = static_cast<double>(roomy) + 0.7;
+    const double room = static_cast<double>(other.size()) + 0.9;
+    EXPECT_EQ(passed, CallR(u"io::setlocale", {2.9, StrR(other) + 0.9, passed, room}));
+    EXPECT_EQ(other, PoolText(roomy));
+    EXPECT_STREQ(kOtherLocale, std::setlocale(LC_CTYPE, nullptr));
     EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
     ExpectNoError();
 }

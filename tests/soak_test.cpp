@@ -27,6 +27,14 @@ namespace {
 size_t HeapInUse() {
 #ifdef NXIO_ADDRESS_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+    // The module and this program share the run time's heap: sum its blocks in use.
+    _HEAPINFO entry{};
+    size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) used += entry._size;
+    }
+    return used;
 #else
     return mallinfo2().uordblks;
 #endif

@@ -19,6 +19,17 @@
 
 namespace nxtest {
 
+// A locale other than "C" that the C library knows by this name, and one with
+// a decimal comma. The Windows run time has no "C.UTF-8" and no
+// "de_DE.UTF-8"; its names are of the form "English_United States.1252".
+#ifdef _WIN32
+constexpr char kOtherLocale[] = "English_United States.1252";
+constexpr char kDecimalCommaLocale[] = "German_Germany.1252";
+#else
+constexpr char kOtherLocale[] = "C.UTF-8";
+constexpr char kDecimalCommaLocale[] = "de_DE.UTF-8";
+#endif
+
 #ifdef _WIN32
 // Descriptors of the C run time open in this process (a stream that was not
 // closed keeps its descriptor).

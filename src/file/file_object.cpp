@@ -1,5 +1,6 @@
 #include "file/file_object.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace nxio {
@@ -11,9 +12,14 @@ namespace {
 const NxChar kFileConstantName[] = NX_TEXT("io::file");
 }
 
+// The payload comes from the C allocator: operator new, even its non-throwing
+// form, would link the C++ exception run time into the module, whose
+// emergency pool a statically linked run time never gives back when the
+// module is unloaded.
 void* NX_CDECL NewFileObject() {
-    auto* object = new (std::nothrow) FileObject;
-    if (object == nullptr) return nullptr;
+    void* memory = std::malloc(sizeof(FileObject));
+    if (memory == nullptr) return nullptr;
+    auto* object = new (memory) FileObject;
     object->stream = nullptr;
     object->binaryMode = false;
     return object;
@@ -23,7 +29,8 @@ void NX_CDECL DelFileObject(void* payload) {
     auto* object = static_cast<FileObject*>(payload);
     if (object == nullptr) return;
     if (object->stream != nullptr) std::fclose(object->stream);  // the result does not matter here
-    delete object;
+    object->~FileObject();
+    std::free(object);
 }
 
 bool RegisterFileType() {

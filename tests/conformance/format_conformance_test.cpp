@@ -1,8 +1,8 @@
 // The own formatter against the real ones: wsprintfW for the message rules
-// and the run time's fwprintf (into a binary file, read back) for the stream
-// rules, reached through the Windows platform layer exactly as the engines
-// reach them. First the hand-written table, then seeded random specs of the
-// grammars that the engines accept.
+// and the run time's fwprintf (into a file, read back) for the stream rules,
+// in binary and in text mode, reached through the Windows platform layer
+// exactly as the engines reach them. First the hand-written table, then
+// seeded random specs of the grammars that the engines accept.
 #include <windows.h>
 
 #include <cstdio>
@@ -60,45 +60,78 @@ Piece OwnStreamPiece(const NxChar* spec, const FormatValue& value) {
     return {ok ? static_cast<int>(sink.count()) : -1, out};
 }
 
-// fwprintf into a file opened in binary mode: the text is read back as the
-// UTF-16LE units the run time wrote.
+// fwprintf into a file opened in binary or in text mode, its bytes read back
+// through a second, binary stream: in binary mode as the UTF-16LE units the
+// run time wrote, in text mode ("C" locale) each byte as the unit of its value.
 class StreamFile {
 public:
-    StreamFile() {
-        path_ = ::testing::TempDir() + "nxio_conformance_" + std::to_string(GetCurrentProcessId()) + ".bin";
-        stream_ = std::fopen(path_.c_str(), "w+b");
+    explicit StreamFile(bool binaryMode) : binaryMode_(binaryMode) {
+        path_ = ::testing::TempDir() + "nxio_conformance_" + std::to_string(GetCurrentProcessId()) +
+                (binaryMode ? ".bin" : ".txt");
+        Open();
     }
     ~StreamFile() {
-        if (stream_ != nullptr) std::fclose(stream_);
+        Close();
         std::remove(path_.c_str());
     }
-    FILE* stream() const { return stream_; }
+    bool ok() const { return stream_ != nullptr && bytes_ != nullptr; }
 
     Piece Print(const NxChar* spec, const FormatValue& value) {
-        std::fseek(stream_, 0, SEEK_END);
-        long start = std::ftell(stream_);
-        int count = nxio::platform::StreamPrint(stream_, true, spec, value);  // fwprintf
-        long end = std::ftell(stream_);
-        std::fseek(stream_, start, SEEK_SET);
+        std::fseek(bytes_, 0, SEEK_END);
+        long start = std::ftell(bytes_);
+        int count = nxio::platform::StreamPrint(stream_, binaryMode_, spec, value);  // fwprintf
+        std::fflush(stream_);
+        std::fseek(bytes_, 0, SEEK_END);
+        long end = std::ftell(bytes_);
+        std::fseek(bytes_, start, SEEK_SET);
         std::string bytes(static_cast<size_t>(end - start), '\0');
-        size_t got = std::fread(&bytes[0], 1, bytes.size(), stream_);
+        size_t got = std::fread(&bytes[0], 1, bytes.size(), bytes_);
         Units text;
-        for (size_t i = 0; i + 1 < got; i += 2) {
-            text += static_cast<NxChar>(static_cast<unsigned char>(bytes[i]) |
-                                        static_cast<unsigned char>(bytes[i + 1]) << 8);
+        for (size_t i = 0; i < got; i += binaryMode_ ? 2 : 1) {
+            unsigned low = static_cast<unsigned char>(bytes[i]);
+            if (!binaryMode_) {
+                text += static_cast<NxChar>(low);
+            } else if (i + 1 < got) {
+                text += static_cast<NxChar>(low | static_cast<unsigned char>(bytes[i + 1]) << 8);
+            }
         }
-        if (start > (1L << 30)) Restart();  // keep the file small over long runs
+        if (start > (1L << 30)) {  // keep the file small over long runs
+            Close();
+            Open();
+        }
         return {count, text};
     }
 
 private:
-    void Restart() {
-        std::fclose(stream_);
-        stream_ = std::fopen(path_.c_str(), "w+b");
+    void Open() {
+        stream_ = std::fopen(path_.c_str(), binaryMode_ ? "w+b" : "w+t");
+        bytes_ = std::fopen(path_.c_str(), "rb");
     }
+    void Close() {
+        if (stream_ != nullptr) std::fclose(stream_);
+        if (bytes_ != nullptr) std::fclose(bytes_);
+        stream_ = bytes_ = nullptr;
+    }
+    bool binaryMode_;
     std::string path_;
     FILE* stream_ = nullptr;
+    FILE* bytes_ = nullptr;
 };
+
+// A text-mode stream in the "C" locale, where the Windows and the Linux build
+// differ by design (docs/reference.md), judged by the own formatter's text:
+// - rule TextModeLineEnd: Windows writes "\n" as "\r\n", Linux as it stands;
+// - rule CLocaleBeyondAscii: the "C" locale of the Windows run time writes
+//   U+0080..U+00FF as single bytes (and fails beyond), a Linux "C" locale is
+//   ASCII and fails the write at the first such character.
+// Other pieces, ASCII text without "\n", must be the same bytes.
+const char* TextModeRule(const Piece& own) {
+    for (NxChar unit : own.text) {
+        if (unit > 0x7F) return "CLocaleBeyondAscii";
+    }
+    if (own.text.find(L'\n') != Units::npos) return "TextModeLineEnd";
+    return nullptr;
+}
 
 // ---- the table --------------------------------------------------------------
 
@@ -112,8 +145,10 @@ std::string DescribeValue(const FormatValue& value) {
 TEST(FormatConformance, TableAgainstTheRealFormatters) {
     Differences table("format table: expected text vs real formatter");
     Differences own("format table: own formatter vs real formatter");
-    StreamFile file;
-    ASSERT_NE(nullptr, file.stream());
+    Differences textMode("format table in text mode: own formatter vs real fwprintf");
+    StreamFile file(true);
+    StreamFile textFile(false);
+    ASSERT_TRUE(file.ok() && textFile.ok());
     for (const FormatCase& c : kFormatCases) {
         FormatValue value{c.integer, c.kind == FormatValueKind::kText ? c.text : nullptr};
         bool message = c.rules == FormatRuleSet::kMessageRules;
@@ -127,9 +162,18 @@ TEST(FormatConformance, TableAgainstTheRealFormatters) {
         own.Compared();
         if (!(expected == real)) table.Add(where + ": table " + Describe(expected) + ", real " + Describe(real));
         if (!(mine == real)) own.Add(where + ": own " + Describe(mine) + ", real " + Describe(real));
+        if (message) continue;
+        if (const char* rule = TextModeRule(mine)) {
+            textMode.Exclude(rule);
+            continue;
+        }
+        Piece realText = textFile.Print(c.spec, value);
+        textMode.Compared();
+        if (!(mine == realText)) textMode.Add(where + ": own " + Describe(mine) + ", real " + Describe(realText));
     }
     table.Finish();
     own.Finish();
+    textMode.Finish();
 }
 
 // ---- random specs -----------------------------------------------------------
@@ -287,11 +331,13 @@ TEST(FormatConformance, RandomMessagePiecesMatchWsprintfW) {
     differences.Finish();
 }
 
-TEST(FormatConformance, RandomStreamPiecesMatchFwprintf) {
-    Random random(RunOptions().seed + 1);
-    Differences differences("random fwprintf pieces");
-    StreamFile file;
-    ASSERT_NE(nullptr, file.stream());
+// Random pieces of the file engine against fwprintf on a stream opened in
+// binary or in text mode.
+void CompareRandomStreamPieces(bool binaryMode, uint64_t seed, const char* what) {
+    Random random(seed);
+    Differences differences(what);
+    StreamFile file(binaryMode);
+    ASSERT_TRUE(file.ok());
     for (int64_t i = 0; i < RunOptions().cases; ++i) {
         RandomPiece piece = MakePiece(random, false);
         // Rule WineIntegerPrecisionOverflow: fwprintf of Wine's run time
@@ -311,8 +357,12 @@ TEST(FormatConformance, RandomStreamPiecesMatchFwprintf) {
             continue;
         }
         if (piece.spec.back() == L's') piece.value.text = piece.text.c_str();
-        Piece real = file.Print(piece.spec.c_str(), piece.value);
         Piece mine = OwnStreamPiece(piece.spec.c_str(), piece.value);
+        if (const char* rule = binaryMode ? nullptr : TextModeRule(mine)) {
+            differences.Exclude(rule);
+            continue;
+        }
+        Piece real = file.Print(piece.spec.c_str(), piece.value);
         differences.Compared();
         if (!(mine == real)) {
             differences.Add(Show(piece.spec) + " with " + DescribeValue(piece.value) + ": own " + Describe(mine) +
@@ -320,6 +370,14 @@ TEST(FormatConformance, RandomStreamPiecesMatchFwprintf) {
         }
     }
     differences.Finish();
+}
+
+TEST(FormatConformance, RandomStreamPiecesMatchFwprintf) {
+    CompareRandomStreamPieces(true, RunOptions().seed + 1, "random fwprintf pieces");
+}
+
+TEST(FormatConformance, RandomStreamPiecesMatchFwprintfInTextMode) {
+    CompareRandomStreamPieces(false, RunOptions().seed + 4, "random fwprintf pieces in text mode");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The own scanner against the real ones: the run time's swscanf and fwscanf
-// (on a file opened in binary mode), reached through the Windows platform
+// (on a file opened in binary and in text mode), reached through the Windows platform
 // layer exactly as the engines reach them. First the hand-written table, then
 // seeded random pieces of the kind the engines hand over: some literal text,
 // one conversion, and for the string scanner the "%n" that follows it.
@@ -56,58 +56,94 @@ Outcome OwnText(const NxChar* format, const NxChar* source) {
     return Finish(result, static_cast<long>(text.position), targets);
 }
 
-// A binary file that each case appends its source to (as UTF-16LE units); the
-// scanners start at the case's first unit and meet the end of the file after
-// its last.
+// A file that each case appends its source to; the scanners start at the
+// case's first character and meet the end of the file after its last. In
+// binary mode the source is written as UTF-16LE units. In text mode ("C"
+// locale) a unit up to 0xFF is written as that byte and a larger one in
+// UTF-8, as a file made elsewhere holds it: the "C" locale of the Windows
+// run time reads each byte as the unit of its value, and so does the own
+// reader where a byte does not decode (a Linux "C" locale is ASCII). The
+// sources hold no "\r" (Windows reads "\r\n" in text mode as "\n") and no
+// Ctrl-Z (which ends a text-mode file there). Positions are in bytes.
 class SourceFile {
 public:
-    SourceFile() {
-        path_ = ::testing::TempDir() + "nxio_scan_conformance_" + std::to_string(GetCurrentProcessId()) + ".bin";
-        stream_ = std::fopen(path_.c_str(), "w+b");
+    explicit SourceFile(bool binaryMode) : binaryMode_(binaryMode) {
+        path_ = ::testing::TempDir() + "nxio_scan_conformance_" + std::to_string(GetCurrentProcessId()) +
+                (binaryMode ? ".bin" : ".txt");
+        Open();
     }
     ~SourceFile() {
-        if (stream_ != nullptr) std::fclose(stream_);
+        Close();
         std::remove(path_.c_str());
     }
-    bool ok() const { return stream_ != nullptr; }
+    bool ok() const { return stream_ != nullptr && bytes_ != nullptr; }
 
     // Appends the source; returns where it starts.
     long Append(const NxChar* source) {
         if (start_ > (1L << 28)) {  // keep the file small over long runs
-            std::fclose(stream_);
-            stream_ = std::fopen(path_.c_str(), "w+b");
+            Close();
+            Open();
         }
-        std::fseek(stream_, 0, SEEK_END);
-        start_ = std::ftell(stream_);
+        std::fseek(bytes_, 0, SEEK_END);
+        start_ = std::ftell(bytes_);
         for (const NxChar* p = source; *p != 0; ++p) {
-            std::fputc(*p & 0xFF, stream_);
-            std::fputc(*p >> 8, stream_);
+            unsigned unit = *p;
+            if (binaryMode_) {
+                std::fputc(unit & 0xFF, bytes_);
+                std::fputc(unit >> 8, bytes_);
+            } else if (unit <= 0xFF) {
+                std::fputc(static_cast<int>(unit), bytes_);
+            } else if (unit <= 0x7FF) {
+                std::fputc(0xC0 | unit >> 6, bytes_);
+                std::fputc(0x80 | (unit & 0x3F), bytes_);
+            } else {
+                std::fputc(0xE0 | unit >> 12, bytes_);
+                std::fputc(0x80 | (unit >> 6 & 0x3F), bytes_);
+                std::fputc(0x80 | (unit & 0x3F), bytes_);
+            }
         }
-        std::fflush(stream_);
+        std::fflush(bytes_);
         return start_;
     }
 
     Outcome Real(const NxChar* format) {
         Targets targets;
         std::fseek(stream_, start_, SEEK_SET);
-        int result = nxio::platform::ScanStream(stream_, true, format, targets.address, kScanTargets);  // fwscanf
-        return Finish(result, (std::ftell(stream_) - start_) / 2, targets);
+        int result = nxio::platform::ScanStream(stream_, binaryMode_, format, targets.address, kScanTargets);  // fwscanf
+        return Finish(result, Consumed(), targets);
     }
 
     Outcome Own(const NxChar* format) {
         Targets targets;
         std::fseek(stream_, start_, SEEK_SET);
         nxio::portable::StreamSource source;
-        nxio::portable::OpenStreamSource(&source, stream_, true, false);
+        // ASCII taken as itself, as the Linux build reads its "C" locale (no
+        // effect in binary mode).
+        nxio::portable::OpenStreamSource(&source, stream_, binaryMode_, true);
         int result = nxio::portable::ScanUnits(nxio::portable::StreamReader(&source), format, targets.address,
                                                kScanTargets, nxio::portable::LocaleDecimalPoint());
         nxio::portable::CloseStreamSource(&source);
-        return Finish(result, (std::ftell(stream_) - start_) / 2, targets);
+        return Finish(result, Consumed(), targets);
     }
 
 private:
+    // The stream scanned (binary or text mode), and a binary one that writes.
+    void Open() {
+        bytes_ = std::fopen(path_.c_str(), "w+b");
+        stream_ = std::fopen(path_.c_str(), binaryMode_ ? "rb" : "rt");
+    }
+    void Close() {
+        if (stream_ != nullptr) std::fclose(stream_);
+        if (bytes_ != nullptr) std::fclose(bytes_);
+        stream_ = bytes_ = nullptr;
+    }
+    // Units in binary mode, bytes in text mode.
+    long Consumed() const { return (std::ftell(stream_) - start_) / (binaryMode_ ? 2 : 1); }
+
+    bool binaryMode_;
     std::string path_;
     FILE* stream_ = nullptr;
+    FILE* bytes_ = nullptr;
     long start_ = 0;
 };
 
@@ -197,12 +233,15 @@ bool UnclosedSetAfterBracket(const NxChar* format) {
 TEST(ScanConformance, TableAgainstTheRealScanners) {
     Differences table("scan table: expected vs real scanner");
     Differences own("scan table: own scanner vs real scanner");
-    SourceFile file;
-    ASSERT_TRUE(file.ok());
+    Differences textMode("scan table in text mode: own scanner vs real fwscanf");
+    SourceFile file(true);
+    SourceFile textFile(false);
+    ASSERT_TRUE(file.ok() && textFile.ok());
     for (const ScanCase& c : kScanCases) {
         if (UnclosedSetAfterBracket(c.format)) {
             table.Exclude("UnclosedSetAfterBracket");
             own.Exclude("UnclosedSetAfterBracket");
+            textMode.Exclude("UnclosedSetAfterBracket");
             continue;
         }
         // Rule WineShortFloatAndPointerWidths (the table's tableWidth): Wine's
@@ -213,6 +252,7 @@ TEST(ScanConformance, TableAgainstTheRealScanners) {
         if (c.tableWidth) {
             table.Exclude("WineShortFloatAndPointerWidths");
             own.Exclude("WineShortFloatAndPointerWidths");
+            textMode.Exclude("WineShortFloatAndPointerWidths");
         }
         Outcome expected = Expected(c);
         Outcome realText = RealText(c.format, c.source);
@@ -231,9 +271,16 @@ TEST(ScanConformance, TableAgainstTheRealScanners) {
         if (!d.empty()) own.Add(where + ":" + d);
         d = Compare(ownStream, realStream, "own", "fwscanf", compareStores);
         if (!d.empty()) own.Add(where + ":" + d);
+        textFile.Append(c.source);
+        Outcome realTextStream = textFile.Real(c.format);
+        Outcome ownTextStream = textFile.Own(c.format);
+        textMode.Compared();
+        d = Compare(ownTextStream, realTextStream, "own", "fwscanf", compareStores);
+        if (!d.empty()) textMode.Add(where + ":" + d);
     }
     table.Finish();
     own.Finish();
+    textMode.Finish();
 }
 
 // ---- random pieces ----------------------------------------------------------
@@ -347,10 +394,11 @@ TEST(ScanConformance, RandomPiecesMatchSwscanf) {
     differences.Finish();
 }
 
-TEST(ScanConformance, RandomPiecesMatchFwscanf) {
-    Random random(RunOptions().seed + 3);
-    Differences differences("random fwscanf pieces");
-    SourceFile file;
+// Random pieces against fwscanf on a stream opened in binary or in text mode.
+void CompareRandomStreamPieces(bool binaryMode, uint64_t seed, const char* what) {
+    Random random(seed);
+    Differences differences(what);
+    SourceFile file(binaryMode);
     ASSERT_TRUE(file.ok());
     for (int64_t i = 0; i < RunOptions().cases; ++i) {
         RandomScan scan = MakeScan(random, false);
@@ -363,6 +411,14 @@ TEST(ScanConformance, RandomPiecesMatchFwscanf) {
         if (!d.empty()) differences.Add(Describe(scan.format.c_str(), scan.source.c_str()) + ":" + d);
     }
     differences.Finish();
+}
+
+TEST(ScanConformance, RandomPiecesMatchFwscanf) {
+    CompareRandomStreamPieces(true, RunOptions().seed + 3, "random fwscanf pieces");
+}
+
+TEST(ScanConformance, RandomPiecesMatchFwscanfInTextMode) {
+    CompareRandomStreamPieces(false, RunOptions().seed + 5, "random fwscanf pieces in text mode");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 # Checks that every row of nxrun's error-meaning table (nxrun --error-table)
 # appears in the reference for script authors, so that the two cannot drift.
-execute_process(COMMAND ${NXRUN} --error-table OUTPUT_VARIABLE table RESULT_VARIABLE status)
+# EMULATOR, |-separated, runs the runner (the Windows build: Wine).
+set(command)
+if(DEFINED EMULATOR)
+  string(REPLACE "|" ";" command "${EMULATOR}")
+endif()
+execute_process(COMMAND ${command} ${NXRUN} --error-table OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nxrun --error-table failed with ${status}")
 endif()
