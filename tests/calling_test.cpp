@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "binding/call.h"
+#include "core/call.h"
 #include "module_fixture.h"
 
 namespace nxtest {

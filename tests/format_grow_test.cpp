@@ -2,22 +2,17 @@
 // reference data-object library: it replaces the array, keeps at most
 // capacity - 1 characters and a NUL, and leaves the object alone when the
 // library refuses.
-#include "binding/host_api.h"
-#include "format/string_object.h"
+#include "core/host_api.h"
+#include "core/string_object.h"
 #include "module_fixture.h"
-
-// The bindings that the module's entry fills in at load; here they are set
-// from the reference library's key table.
-namespace nxio {
-DataOperations data;
-int32_t dataTypeIds[kDataTypeCount];
-}  // namespace nxio
 
 namespace nxtest {
 namespace {
 
 class GrowStringObjectTest : public ::testing::Test {
 protected:
+    // The bindings that the module's entry fills in at load; here they are
+    // set from the reference library's key table.
     void SetUp() override {
         nxhost::Reset();
         nxio::data.NewNxDataArray =

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "binding/text.h"
+#include "core/text.h"
 
 namespace {
 

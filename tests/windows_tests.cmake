@@ -11,8 +11,8 @@ endif()
 # conformance program below, against the real functions, on the same tables.
 # The allocation test reads the object files with nm through popen, a fact
 # of the sources that the Linux build checks.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/format_portable_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/scan_scanner_test.cpp ${CMAKE_CURRENT_LIST_DIR}/format_allocation_test.cpp
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/crt_printf_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crt_scanf_test.cpp ${CMAKE_CURRENT_LIST_DIR}/format_allocation_test.cpp
   PROPERTIES HEADER_FILE_ONLY TRUE)
 
 # The DLL a host installs: exactly one export, NxDll32W, and imports of system
@@ -23,20 +23,16 @@ add_test(NAME windows.NxIO32W.ExportsAndImports
           "-DEXPORTS=NxDll32W" "-DIMPORTS=KERNEL32.dll;msvcrt.dll;USER32.dll"
           -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
 
-# Differential conformance: the own formatter and scanner (src/platform/
-# portable) against wsprintfW, fwprintf, swscanf and fwscanf, reached through
-# the Windows platform layer as the engines reach them.
-if(EXISTS ${PROJECT_SOURCE_DIR}/src/platform/portable/format.h AND
-   EXISTS ${PROJECT_SOURCE_DIR}/src/platform/portable/scan.h)
-  file(GLOB NXIO_CONFORMANCE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/conformance/*.cpp)
-  add_executable(nxio_conformance ${NXIO_CONFORMANCE_SOURCES}
-    ${PROJECT_SOURCE_DIR}/src/platform/windows/format.cpp ${PROJECT_SOURCE_DIR}/src/platform/windows/scan.cpp)
-  target_include_directories(nxio_conformance PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(nxio_conformance PRIVATE nxio_portable GTest::gtest user32)
-  if(TARGET wine_prefix)
-    add_dependencies(nxio_conformance wine_prefix)
-  endif()
-  # 100,000 random cases per function by default; run the program by hand
-  # with --cases=N (and --seed=S) for more.
-  gtest_discover_tests(nxio_conformance TEST_PREFIX conformance. DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800)
+# Differential conformance: the own formatter and scanner (src/crt/) against
+# wsprintfW, fwprintf, swscanf and fwscanf, reached through the Windows
+# platform layer as the engines reach them.
+file(GLOB NXIO_CONFORMANCE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/conformance/*.cpp)
+add_executable(nxio_conformance ${NXIO_CONFORMANCE_SOURCES})
+target_include_directories(nxio_conformance PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(nxio_conformance PRIVATE nxio_engines GTest::gtest)
+if(TARGET wine_prefix)
+  add_dependencies(nxio_conformance wine_prefix)
 endif()
+# 100,000 random cases per function by default; run the program by hand
+# with --cases=N (and --seed=S) for more.
+gtest_discover_tests(nxio_conformance TEST_PREFIX conformance. DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800)

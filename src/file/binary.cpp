@@ -4,9 +4,9 @@
 // byte-order mark, and nothing is converted.
 #include <cstddef>
 
-#include "binding/functions.h"
+#include "core/script_functions.h"
 #include "file/file_object.h"
-#include "file/pool_text.h"
+#include "core/pool_text.h"
 
 namespace nxio {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "binding/call.h"
+#include "core/call.h"
 
 namespace nxio {
 

@@ -1,7 +1,7 @@
 // io::fopen and io::fclose.
-#include "binding/functions.h"
+#include "core/script_functions.h"
 #include "file/file_object.h"
-#include "file/pool_text.h"
+#include "core/pool_text.h"
 #include "platform/platform.h"
 
 namespace nxio {

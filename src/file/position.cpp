@@ -4,7 +4,7 @@
 // its sign. A failure of the stream function itself is no error of the module.
 #include <cstdio>
 
-#include "binding/functions.h"
+#include "core/script_functions.h"
 #include "file/file_object.h"
 
 namespace nxio {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "binding/call.h"
+#include "core/call.h"
 #include "platform/platform.h"
 
 namespace nxio {

@@ -3,7 +3,7 @@
 // Specs are handed to the stream formatter as the script wrote them, so width
 // and precision may have any number of digits and no buffer limits "%s";
 // every write that fails ends the call, and what was written before stays.
-#include "binding/functions.h"
+#include "core/script_functions.h"
 #include "file/file_object.h"
 #include "format/conversion.h"
 

@@ -4,7 +4,7 @@
 // kept under "NxMessage" as a call of its own. It allocates nothing: pieces
 // are made in a 100-character buffer, and "%s" / "%S" texts are handed over
 // by address.
-#include "binding/functions.h"
+#include "core/script_functions.h"
 #include "format/conversion.h"
 
 namespace nxio {

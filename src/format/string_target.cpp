@@ -3,10 +3,10 @@
 // key "NxMessage", and puts the previous value back afterwards on every path,
 // so each piece of the engine is appended to the target string object, which
 // grows when a piece does not fit.
-#include "binding/functions.h"
-#include "binding/text.h"
+#include "core/script_functions.h"
+#include "core/text.h"
 #include "format/conversion.h"
-#include "format/string_object.h"
+#include "core/string_object.h"
 
 namespace nxio {
 

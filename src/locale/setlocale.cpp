@@ -4,8 +4,8 @@
 // not fit the buffer is stored.
 #include <cstdint>
 
-#include "binding/call.h"
-#include "binding/functions.h"
+#include "core/call.h"
+#include "core/script_functions.h"
 #include "platform/platform.h"
 
 namespace nxio {

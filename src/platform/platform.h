@@ -1,14 +1,15 @@
 // The narrow interface between the engines and the system they run on. One
 // implementation per platform: src/platform/windows/ calls the real Windows
 // facilities, src/platform/posix/ provides stand-ins with the same behaviour
-// (built on the portable routines in src/platform/portable/). The engines
-// call only what is declared here and contain no platform conditionals.
+// (adapting the own run time in src/crt/). The engines call only what is
+// declared here and contain no platform conditionals.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "crt/printf/value.h"
 #include "nxio/abi.h"
 
 namespace nxio::platform {
@@ -29,14 +30,8 @@ void ShowMessageBox(const NxChar* text, const NxChar* caption, uint32_t style, b
 
 // ---- formatted output ------------------------------------------------------
 
-// The value of one conversion, as the engines hand it to the formatter: for
-// "d i o u x X" the 64-bit integer (a spec without "I64" uses its low 32 bits),
-// for "C" the character zero-extended, for "p" the 32-bit value; for "s" the
-// address of a NUL-terminated wide text in `text`.
-struct FormatValue {
-    uint64_t integer;
-    const NxChar* text;
-};
+// The value of one conversion (see crt/printf/value.h).
+using crt::FormatValue;
 
 // One conversion spec ("%" through its letter, NUL-terminated) formatted into
 // `buffer` of `capacity` characters with the rules of the message formatter

@@ -4,7 +4,7 @@
 // and a string target needs room for the rest of the file.
 #include <cstdio>
 
-#include "binding/functions.h"
+#include "core/script_functions.h"
 #include "file/file_object.h"
 #include "platform/platform.h"
 #include "scan/walk.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "binding/functions.h"
+#include "core/script_functions.h"
 #include "platform/platform.h"
 #include "scan/walk.h"
 

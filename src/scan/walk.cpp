@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "binding/text.h"
-#include "format/string_object.h"
+#include "core/text.h"
+#include "core/string_object.h"
 
 namespace nxio::scan {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "binding/call.h"
+#include "core/call.h"
 
 namespace nxio::scan {
 

@@ -1,6 +1,6 @@
 // Cases of the own formatter: one conversion spec, one value and the text that
 // the Windows formatter of each rule set produces for it. The Linux tests run
-// them against the portable formatter; the Windows build runs the same table
+// them against the own formatter (src/crt/printf); the Windows build runs the same table
 // against the real functions, so every expected text here was taken from
 // them:
 //   kMessageRules  wsprintfW(buffer, spec, value)

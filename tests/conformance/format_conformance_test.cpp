@@ -11,13 +11,13 @@
 #include "conformance.h"
 #include "conformance/format_cases.h"
 #include "platform/platform.h"
-#include "platform/portable/format.h"
+#include "crt/printf/printf.h"
 
 namespace nxconformance {
 namespace {
 
 using nxio::platform::FormatValue;
-using nxio::portable::FormatRules;
+using nxio::crt::FormatRules;
 
 constexpr int kPieceCapacity = 1025;  // what wsprintfW can write, NUL included
 
@@ -34,7 +34,7 @@ std::string Describe(const Piece& piece) { return std::to_string(piece.count) + 
 
 Piece OwnMessagePiece(const NxChar* spec, const FormatValue& value) {
     NxChar buffer[kPieceCapacity];
-    int count = nxio::portable::FormatToBuffer(FormatRules::kMessage, buffer, kPieceCapacity, spec, value);
+    int count = nxio::crt::FormatToBuffer(FormatRules::kMessage, buffer, kPieceCapacity, spec, value);
     return {count, count < 0 ? Units() : Units(buffer, static_cast<size_t>(count))};
 }
 
@@ -53,8 +53,8 @@ Piece OwnStreamPiece(const NxChar* spec, const FormatValue& value) {
         return true;
     };
     NxChar chunk[128];
-    nxio::portable::FormatSink sink(chunk, 128, collect, &out);
-    nxio::portable::ConvertSpec(FormatRules::kStream, nxio::portable::ParseFormatSpec(FormatRules::kStream, spec),
+    nxio::crt::FormatSink sink(chunk, 128, collect, &out);
+    nxio::crt::ConvertSpec(FormatRules::kStream, nxio::crt::ParseFormatSpec(FormatRules::kStream, spec),
                                 value, sink);
     bool ok = sink.Finish();
     return {ok ? static_cast<int>(sink.count()) : -1, out};

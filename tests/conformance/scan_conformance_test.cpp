@@ -12,7 +12,7 @@
 #include "conformance.h"
 #include "conformance/scan_cases.h"
 #include "platform/platform.h"
-#include "platform/portable/scan.h"
+#include "crt/scanf/scanf.h"
 
 namespace nxconformance {
 namespace {
@@ -50,9 +50,9 @@ Outcome RealText(const NxChar* format, const NxChar* source) {
 
 Outcome OwnText(const NxChar* format, const NxChar* source) {
     Targets targets;
-    nxio::portable::TextSource text{source, 0};
-    int result = nxio::portable::ScanUnits(nxio::portable::TextReader(&text), format, targets.address, kScanTargets,
-                                           nxio::portable::LocaleDecimalPoint());
+    nxio::crt::TextSource text{source, 0};
+    int result = nxio::crt::ScanUnits(nxio::crt::TextReader(&text), format, targets.address, kScanTargets,
+                                           nxio::crt::LocaleDecimalPoint());
     return Finish(result, static_cast<long>(text.position), targets);
 }
 
@@ -116,13 +116,13 @@ public:
     Outcome Own(const NxChar* format) {
         Targets targets;
         std::fseek(stream_, start_, SEEK_SET);
-        nxio::portable::StreamSource source;
+        nxio::crt::StreamSource source;
         // ASCII taken as itself, as the Linux build reads its "C" locale (no
         // effect in binary mode).
-        nxio::portable::OpenStreamSource(&source, stream_, binaryMode_, true);
-        int result = nxio::portable::ScanUnits(nxio::portable::StreamReader(&source), format, targets.address,
-                                               kScanTargets, nxio::portable::LocaleDecimalPoint());
-        nxio::portable::CloseStreamSource(&source);
+        nxio::crt::OpenStreamSource(&source, stream_, binaryMode_, true);
+        int result = nxio::crt::ScanUnits(nxio::crt::StreamReader(&source), format, targets.address,
+                                               kScanTargets, nxio::crt::LocaleDecimalPoint());
+        nxio::crt::CloseStreamSource(&source);
         return Finish(result, Consumed(), targets);
     }
 

@@ -1,7 +1,6 @@
-// Stand-ins for _wfopen and the wide setlocale.
+// The stand-in for _wfopen.
 #include <sys/stat.h>
 
-#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -36,36 +35,6 @@ FILE* OpenFile(const NxChar* name, const NxChar* mode) {
     // (io::fscanf asks for the position at every string conversion and "%n").
     if (S_ISREG(status.st_mode)) std::fseek(stream, 0, SEEK_CUR);
     return stream;
-}
-
-const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLimit) {
-    static const int kCategories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
-    static std::u16string result;
-    if (category < 0 || category > 5 || nameLimit <= 0) return nullptr;
-    int32_t length = 0;
-    while (length < nameLimit && name[length] != 0) ++length;
-    if (length == nameLimit) return nullptr;  // no NUL inside the pool
-
-    // The name goes to the C library in the current multibyte encoding; names
-    // are ASCII in practice, so a name that cannot be encoded is rejected.
-    std::string narrow;
-    for (int32_t i = 0; i < length;) {
-        int units = 1;
-        long c = posix::DecodeUtf16(name + i, &units);
-        char bytes[16];
-        int n = c < 0 ? -1 : posix::EncodeMultibyte(c, bytes);
-        if (n < 0) return nullptr;
-        narrow.append(bytes, static_cast<size_t>(n));
-        i += units;
-    }
-    const char* chosen = std::setlocale(kCategories[category], narrow.c_str());
-    if (chosen == nullptr) return nullptr;
-    result.clear();
-    if (!posix::MultibyteToUtf16(chosen, result)) {
-        result.clear();
-        for (const char* p = chosen; *p != 0; ++p) result += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    }
-    return reinterpret_cast<const NxChar*>(result.c_str());
 }
 
 }  // namespace nxio::platform

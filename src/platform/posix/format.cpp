@@ -6,15 +6,15 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "platform/portable/format.h"
+#include "crt/printf/printf.h"
 #include "platform/posix/encoding.h"
 
 namespace nxio::platform {
 
 namespace {
 
-using portable::FormatRules;
-using portable::FormatSink;
+using crt::FormatRules;
+using crt::FormatSink;
 
 constexpr int32_t kChunk = 128;  // characters formatted before they go to the stream
 
@@ -85,7 +85,7 @@ struct StreamWriter {
 }  // namespace
 
 int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value) {
-    return portable::FormatToBuffer(FormatRules::kMessage, buffer, capacity, spec, value);
+    return crt::FormatToBuffer(FormatRules::kMessage, buffer, capacity, spec, value);
 }
 
 // "%s" of a text: the text as it stands, straight to the writer in chunks,
@@ -109,7 +109,7 @@ int StreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, FormatValue v
     if (spec[0] == u'%' && spec[1] == u's' && spec[2] == 0 && value.text != nullptr) return StreamText(writer, value.text);
     NxChar chunk[kChunk];
     FormatSink sink(chunk, kChunk, &StreamWriter::Flush, &writer);
-    portable::ConvertSpec(FormatRules::kStream, portable::ParseFormatSpec(FormatRules::kStream, spec), value, sink);
+    crt::ConvertSpec(FormatRules::kStream, crt::ParseFormatSpec(FormatRules::kStream, spec), value, sink);
     bool written = sink.Finish() && writer.Finish();
     return written ? static_cast<int>(sink.count()) : -1;
 }

@@ -3,7 +3,7 @@
 #include <langinfo.h>
 
 #include "platform/platform.h"
-#include "platform/portable/scan.h"
+#include "crt/scanf/scanf.h"
 #include "platform/posix/encoding.h"
 
 namespace nxio::platform {
@@ -19,24 +19,24 @@ NxChar DecimalPoint(bool asciiAsItself) {
         point[1] == 0) {
         return static_cast<NxChar>(point[0]);
     }
-    return portable::LocaleDecimalPoint();
+    return crt::LocaleDecimalPoint();
 }
 
 }  // namespace
 
 int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount) {
-    portable::TextSource text{source, 0};
-    return portable::ScanUnits(portable::TextReader(&text), format, targets, targetCount,
+    crt::TextSource text{source, 0};
+    return crt::ScanUnits(crt::TextReader(&text), format, targets, targetCount,
                                DecimalPoint(posix::AsciiEncodesAsItself()));
 }
 
 int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount) {
     const bool asciiAsItself = posix::AsciiEncodesAsItself();
-    portable::StreamSource source;
-    portable::OpenStreamSource(&source, stream, binaryMode, asciiAsItself);
-    int result = portable::ScanUnits(portable::StreamReader(&source), format, targets, targetCount,
+    crt::StreamSource source;
+    crt::OpenStreamSource(&source, stream, binaryMode, asciiAsItself);
+    int result = crt::ScanUnits(crt::StreamReader(&source), format, targets, targetCount,
                                      DecimalPoint(asciiAsItself));
-    portable::CloseStreamSource(&source);
+    crt::CloseStreamSource(&source);
     return result;
 }
 

@@ -2,9 +2,9 @@
 // characters and strings, each with the padding rules of its formatter.
 #include <cstdint>
 
-#include "platform/portable/format.h"
+#include "crt/printf/printf.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 namespace {
 
@@ -290,4 +290,4 @@ int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar
     return static_cast<int>(sink.count());
 }
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

@@ -1,9 +1,9 @@
 // Reading a conversion spec into a FormatSpec, with the rules of each formatter.
 #include <climits>
 
-#include "platform/portable/format.h"
+#include "crt/printf/printf.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 namespace {
 
@@ -104,4 +104,4 @@ FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec) {
     return rules == FormatRules::kMessage ? ParseMessageSpec(p) : ParseStreamSpec(p);
 }
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

@@ -12,7 +12,7 @@
 
 #include "nxio/abi.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 // Where the scanner takes its characters from. `next` consumes and returns the
 // next 16-bit unit, or -1 at the end of the input; `pushBack` gives back the
@@ -71,4 +71,4 @@ NxChar LocaleDecimalPoint();
 int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint);
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

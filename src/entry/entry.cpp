@@ -3,17 +3,13 @@
 // them again at shutdown.
 #include <cstdint>
 
-#include "binding/functions.h"
-#include "binding/host_api.h"
+#include "core/script_functions.h"
+#include "core/host_api.h"
 #include "file/file_object.h"
 #include "nxio/abi.h"
 #include "platform/platform.h"
 
 namespace nxio {
-
-HostOperations host;
-DataOperations data;
-int32_t dataTypeIds[kDataTypeCount];
 
 namespace {
 

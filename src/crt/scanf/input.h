@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/portable/scan.h"
+#include "crt/scanf/scanf.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 // The characters that white space in a format matches and that end an "s"
 // field: what the Windows run time's iswspace accepts.
@@ -89,4 +89,4 @@ enum class FloatField { kRead, kNoMatch, kBrokenOff };
 FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
                           double* value);
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

@@ -3,9 +3,9 @@
 // letter.
 #include <cstring>
 
-#include "platform/portable/scan_input.h"
+#include "crt/scanf/input.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 namespace {
 
@@ -279,4 +279,4 @@ int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int
     return assigned;
 }
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/portable/scan_input.h"
+#include "crt/scanf/input.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 namespace {
 
@@ -146,4 +146,4 @@ FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, 
     return FloatField::kRead;
 }
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

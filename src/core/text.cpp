@@ -1,7 +1,7 @@
 // FindNul compares eight characters at a time with SSE2 once the text is
 // aligned (every processor the module runs on has it; the test is made once),
 // and looks at the characters before and after the aligned part one by one.
-#include "binding/text.h"
+#include "core/text.h"
 
 #include <emmintrin.h>
 

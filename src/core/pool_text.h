@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "binding/call.h"
+#include "core/call.h"
 
 namespace nxio {
 

@@ -1,8 +1,8 @@
-#include "format/string_object.h"
+#include "core/string_object.h"
 
 #include <cstring>
 
-#include "binding/host_api.h"
+#include "core/host_api.h"
 
 namespace nxio {
 

@@ -4,9 +4,9 @@
 #include <clocale>
 #include <cstring>
 
-#include "platform/portable/scan.h"
+#include "crt/scanf/scanf.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 namespace {
 
@@ -168,4 +168,4 @@ NxChar LocaleDecimalPoint() {
     return static_cast<NxChar>(value);
 }
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

@@ -2,9 +2,9 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/portable/format.h"
+#include "crt/printf/printf.h"
 
-namespace nxio::portable {
+namespace nxio::crt {
 
 bool FormatSink::Drain() {
     if (flush_ == nullptr) return false;  // a plain buffer: the piece does not fit
@@ -60,4 +60,4 @@ bool FormatSink::Finish() {
     return !failed_ && count_ <= INT32_MAX;
 }
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

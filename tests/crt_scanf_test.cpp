@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conformance/scan_cases.h"
-#include "platform/portable/scan.h"
+#include "crt/scanf/scanf.h"
 
 namespace nxtest {
 namespace {
@@ -99,10 +99,10 @@ protected:
     }
     int ScanFile(FILE* file, bool binary, const NxChar* format, void* const* targets, int count = kScanTargets,
                  NxChar point = '.') {
-        nxio::portable::StreamSource source;
-        nxio::portable::OpenStreamSource(&source, file, binary, asciiAsItself_);
-        int result = nxio::portable::ScanUnits(nxio::portable::StreamReader(&source), format, targets, count, point);
-        nxio::portable::CloseStreamSource(&source);
+        nxio::crt::StreamSource source;
+        nxio::crt::OpenStreamSource(&source, file, binary, asciiAsItself_);
+        int result = nxio::crt::ScanUnits(nxio::crt::StreamReader(&source), format, targets, count, point);
+        nxio::crt::CloseStreamSource(&source);
         return result;
     }
 
@@ -115,8 +115,8 @@ protected:
 TEST_F(ScannerTest, TableOverText) {
     for (const ScanCase& c : nxconformance::kScanCases) {
         Targets targets;
-        nxio::portable::TextSource source{c.source, 0};
-        int result = nxio::portable::ScanUnits(nxio::portable::TextReader(&source), c.format, targets.pointers,
+        nxio::crt::TextSource source{c.source, 0};
+        int result = nxio::crt::ScanUnits(nxio::crt::TextReader(&source), c.format, targets.pointers,
                                                kScanTargets, '.');
         std::string where = Describe(c, "text");
         EXPECT_EQ(c.result, result) << where;
@@ -176,8 +176,8 @@ TEST_F(ScannerTest, DecimalPointIsTheOneGiven) {
     for (const Case& c : cases) {
         double value = 0;
         void* target = &value;
-        nxio::portable::TextSource source{c.source, 0};
-        EXPECT_EQ(c.result, nxio::portable::ScanUnits(nxio::portable::TextReader(&source), u"%lf", &target, 1, u','));
+        nxio::crt::TextSource source{c.source, 0};
+        EXPECT_EQ(c.result, nxio::crt::ScanUnits(nxio::crt::TextReader(&source), u"%lf", &target, 1, u','));
         EXPECT_EQ(c.consumed, source.position);
         EXPECT_EQ(c.value, value);
     }
@@ -188,8 +188,8 @@ TEST_F(ScannerTest, NoTargetLeftEndsTheScan) {
     unsigned char untouched[8];
     std::memset(untouched, kScanFill, sizeof untouched);
     void* targets[] = {&first, untouched};
-    nxio::portable::TextSource source{u"1 2", 0};
-    EXPECT_EQ(1, nxio::portable::ScanUnits(nxio::portable::TextReader(&source), u"%d %d", targets, 1, '.'));
+    nxio::crt::TextSource source{u"1 2", 0};
+    EXPECT_EQ(1, nxio::crt::ScanUnits(nxio::crt::TextReader(&source), u"%d %d", targets, 1, '.'));
     EXPECT_EQ(1, first);
     EXPECT_EQ(kScanFill, untouched[0]);
 }
@@ -208,8 +208,8 @@ TEST_F(ScannerTest, LongNumbersKeepCorrectRounding) {
     for (const Case& c : cases) {
         double value = -1;
         void* target = &value;
-        nxio::portable::TextSource source{c.source.c_str(), 0};
-        EXPECT_EQ(1, nxio::portable::ScanUnits(nxio::portable::TextReader(&source), u"%lf", &target, 1, '.'));
+        nxio::crt::TextSource source{c.source.c_str(), 0};
+        EXPECT_EQ(1, nxio::crt::ScanUnits(nxio::crt::TextReader(&source), u"%lf", &target, 1, '.'));
         EXPECT_EQ(c.source.size(), source.position);
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);

@@ -1,4 +1,4 @@
-#include "binding/call.h"
+#include "core/call.h"
 
 namespace nxio {
 

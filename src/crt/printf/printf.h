@@ -1,6 +1,6 @@
 // The module's own formatter over 16-bit text, used where the platform has no
 // wide formatter with the Windows conventions. It formats one conversion spec
-// ("%" through its letter) with one value, in four steps that are each a pure
+// ("%" through its letter) with one value, in three steps that are each a pure
 // function of their inputs: ParseFormatSpec reads the spec text into a
 // FormatSpec, ConvertSpec turns spec and value into characters and hands them
 // to a FormatSink, which either fills a bounded buffer or passes chunks on to
@@ -21,11 +21,9 @@
 #include <cstdint>
 
 #include "nxio/abi.h"
-#include "platform/platform.h"
+#include "crt/printf/value.h"
 
-namespace nxio::portable {
-
-using platform::FormatValue;
+namespace nxio::crt {
 
 enum class FormatRules : uint8_t { kMessage, kStream };
 
@@ -104,4 +102,4 @@ int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar
 // locale of the run time, where every byte keeps its value.
 NxChar WidenByte(FormatRules rules, unsigned char byte);
 
-}  // namespace nxio::portable
+}  // namespace nxio::crt

@@ -6,16 +6,16 @@
 
 #include "conformance/format_cases.h"
 #include "nxhost.h"
-#include "platform/portable/format.h"
+#include "crt/printf/printf.h"
 
 namespace nxtest {
 namespace {
 
-using nxio::portable::FormatRules;
-using nxio::portable::FormatSink;
-using nxio::portable::FormatSpec;
-using nxio::portable::FormatToBuffer;
-using nxio::portable::ParseFormatSpec;
+using nxio::crt::FormatRules;
+using nxio::crt::FormatSink;
+using nxio::crt::FormatSpec;
+using nxio::crt::FormatToBuffer;
+using nxio::crt::ParseFormatSpec;
 using Text = std::u16string;
 
 // Shows a text with its control and non-ASCII characters escaped.
@@ -33,11 +33,11 @@ std::string Show(const Text& text) {
     return out;
 }
 
-TEST(PortableFormatter, WindowsCheckedCases) {
+TEST(CrtFormatter, WindowsCheckedCases) {
     using namespace nxconformance;
     for (const FormatCase& c : kFormatCases) {
         FormatRules rules = c.rules == FormatRuleSet::kMessageRules ? FormatRules::kMessage : FormatRules::kStream;
-        nxio::platform::FormatValue value{c.integer, c.kind == FormatValueKind::kText ? c.text : nullptr};
+        nxio::crt::FormatValue value{c.integer, c.kind == FormatValueKind::kText ? c.text : nullptr};
         char16_t buffer[200];
         int count = FormatToBuffer(rules, buffer, 200, c.spec, value);
         Text expected = c.expectedCount < 0 ? Text(c.expected) : Text(c.expected, c.expectedCount);
@@ -51,7 +51,7 @@ TEST(PortableFormatter, WindowsCheckedCases) {
     }
 }
 
-TEST(PortableFormatter, ParsedSpecs) {
+TEST(CrtFormatter, ParsedSpecs) {
     struct Case {
         FormatRules rules;
         const char16_t* spec;
@@ -61,7 +61,7 @@ TEST(PortableFormatter, ParsedSpecs) {
         char16_t letter;      // 0: unknown
         const char16_t* literal;
     };
-    using namespace nxio::portable;
+    using namespace nxio::crt;
     const FormatRules M = FormatRules::kMessage, S = FormatRules::kStream;
     const Case cases[] = {
         {M, u"%-#05.3lX", kLeftAlign | kAlternate | kZeroPad, 5, 3, false, true, false, u'X', nullptr},
@@ -93,15 +93,15 @@ TEST(PortableFormatter, ParsedSpecs) {
     }
 }
 
-TEST(PortableFormatter, BufferKeepsRoomForTheNul) {
+TEST(CrtFormatter, BufferKeepsRoomForTheNul) {
     char16_t buffer[100];
-    nxio::platform::FormatValue one{1, nullptr};
+    nxio::crt::FormatValue one{1, nullptr};
     EXPECT_EQ(99, FormatToBuffer(FormatRules::kMessage, buffer, 100, u"%99d", one));
     EXPECT_EQ(u'1', buffer[98]);
     EXPECT_EQ(0, buffer[99]);
     EXPECT_EQ(99, FormatToBuffer(FormatRules::kMessage, buffer, 100, u"%.99d", one));
     Text hundred(100, u'x');
-    nxio::platform::FormatValue text{0, hundred.c_str()};
+    nxio::crt::FormatValue text{0, hundred.c_str()};
     EXPECT_EQ(-1, FormatToBuffer(FormatRules::kMessage, buffer, 100, u"%5s", text));
     EXPECT_EQ(0, buffer[0]) << "a refused piece leaves an empty buffer";
     EXPECT_EQ(99, FormatToBuffer(FormatRules::kMessage, buffer, 100, u"%.99s", text));
@@ -109,7 +109,7 @@ TEST(PortableFormatter, BufferKeepsRoomForTheNul) {
 }
 
 // A flushing sink hands everything on in chunks, however long the piece.
-TEST(PortableFormatter, FlushingSinkPassesLongPiecesOn) {
+TEST(CrtFormatter, FlushingSinkPassesLongPiecesOn) {
     struct Collector {
         Text text;
         int calls = 0;
@@ -125,7 +125,7 @@ TEST(PortableFormatter, FlushingSinkPassesLongPiecesOn) {
     char16_t chunk[16];
     FormatSink sink(chunk, 16, &Collector::Flush, &collector);
     FormatSpec spec = ParseFormatSpec(FormatRules::kStream, u"%-1000d");
-    nxio::portable::ConvertSpec(FormatRules::kStream, spec, {7, nullptr}, sink);
+    nxio::crt::ConvertSpec(FormatRules::kStream, spec, {7, nullptr}, sink);
     ASSERT_TRUE(sink.Finish());
     EXPECT_EQ(1000, sink.count());
     EXPECT_EQ(u"7" + Text(999, u' '), collector.text);
@@ -134,7 +134,7 @@ TEST(PortableFormatter, FlushingSinkPassesLongPiecesOn) {
     Collector failing;
     failing.failAtCall = 2;
     FormatSink refused(chunk, 16, &Collector::Flush, &failing);
-    nxio::portable::ConvertSpec(FormatRules::kStream, spec, {7, nullptr}, refused);
+    nxio::crt::ConvertSpec(FormatRules::kStream, spec, {7, nullptr}, refused);
     EXPECT_FALSE(refused.Finish());
     EXPECT_EQ(2, failing.calls) << "a failed flush stops the piece";
     EXPECT_EQ(16u, failing.text.size());

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "binding/host_api.h"
+#include "core/host_api.h"
 #include "nxio/abi.h"
 
 namespace nxio {
