@@ -34,7 +34,8 @@ enum class Op { kFwrite, kFprintf, kFflush, kRewind, kFclose, kDestroy };
 // One script call: io::fwrite of `size` bytes (a Uint8_s array of 'x'),
 // io::fprintf of a format of `size` characters 'y' alone, or one of the
 // others; `result` is what the call returns and `code` the run-time error it
-// reports (0 for none). A destroyed object returns nothing to compare.
+// reports (0 for none). Destroying the object returns nothing: that step
+// checks that the object and its descriptor are gone.
 struct Step {
     Op op;
     int32_t size;
@@ -135,6 +136,7 @@ protected:
     // closed or destroyed by the row's last step.
     void RunRow(const Row& row, const std::string& path) {
         SCOPED_TRACE(row.what);
+        const int descriptors = OpenDescriptorCount();
         int64_t file = OpenFile(path, u"w");
         for (size_t i = 0; i < row.steps.size(); ++i) {
             const Step& step = row.steps[i];
@@ -155,13 +157,17 @@ protected:
                 case Op::kFflush: result = Call(u"io::fflush", {file}); break;
                 case Op::kRewind: result = Call(u"io::rewind", {file}); break;
                 case Op::kFclose: result = Call(u"io::fclose", {file}); break;
-                case Op::kDestroy: nxhost::data::Destroy(static_cast<uint64_t>(file)); break;
+                case Op::kDestroy:
+                    nxhost::data::Destroy(static_cast<uint64_t>(file));
+                    EXPECT_FALSE(nxhost::data::Exists(static_cast<uint64_t>(file)));
+                    break;
             }
-            EXPECT_EQ(step.result, result);
+            if (step.op != Op::kDestroy) EXPECT_EQ(step.result, result);
             auto error = nxhost::Error();
             EXPECT_EQ(step.code, error.has_value() ? error->code : 0);
         }
         EXPECT_FALSE(nxhost::data::Exists(static_cast<uint64_t>(file)) && IsOpen(file)) << "the row leaves it open";
+        EXPECT_EQ(descriptors, OpenDescriptorCount()) << "a stream was left open";
     }
 
     // What a target on the small file system may hold after a row: bytes the
@@ -182,9 +188,7 @@ TEST_F(WriteFaultTest, FullDeviceReportsEveryLoss) {
     } else {
         GTEST_SKIP() << kFullDevice << " cannot be opened here";
     }
-    const int descriptors = OpenDescriptorCount();
     for (const Row& row : kNoRoomRows) RunRow(row, kFullDevice);
-    EXPECT_EQ(descriptors, OpenDescriptorCount()) << "a stream was left open";
 }
 
 TEST_F(WriteFaultTest, FullFileSystemReportsEveryLossAndWritesOnlyTheTarget) {
