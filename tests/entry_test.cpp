@@ -268,6 +268,52 @@ TEST_F(EntryTest, FailedFileTypeRegistrationLeavesNothing) {
     }
 }
 
+// A host that initialises twice without a shutdown between (a library loaded
+// twice): the second call does nothing, not even ask the data-object library
+// for a type, and the first stays intact, open files included; one shutdown
+// then removes everything and a later initialisation starts afresh.
+TEST_F(EntryTest, SecondInitialisationLeavesTheFirstIntact) {
+    LoadModule();
+    std::string messages;
+    ASSERT_EQ(1, InitialiseCapturing(&messages));
+    const std::vector<nxhost::Registered> registered = nxhost::RegistryContents();
+    const int32_t fileType = static_cast<int32_t>(nxhost::Find(NX_KIND_INTEGER_CONSTANT, u"io::file")->value);
+    const std::string path = ::testing::TempDir() + "nxio_" + std::to_string(ProcessId()) + "_second_init";
+    const int64_t file = static_cast<int64_t>(nxhost::data::NewObject(fileType));
+    std::vector<int64_t> open = {file, nxhost::CallPool().Add(nxhost::FromUtf8(path)), nxhost::CallPool().Add(u"w")};
+    ASSERT_EQ(file, nxhost::CallInteger(u"io::fopen", open));
+
+    nxhost::ResetCounts();
+    nxhost::data::RefuseTypeRegistration(true);  // what a second registration would meet
+    EXPECT_EQ(1, InitialiseCapturing(&messages));
+    EXPECT_EQ("", messages) << "no refusal of a duplicate name reaches the user";
+    EXPECT_EQ(0, nxhost::Counts().searchKey);
+    EXPECT_TRUE(nxhost::Counts().typeNameLookups.empty());
+    EXPECT_EQ(registered.size(), nxhost::RegistryContents().size());
+    EXPECT_EQ(static_cast<uint64_t>(fileType), nxhost::Find(NX_KIND_INTEGER_CONSTANT, u"io::file")->value);
+    nxhost::data::RefuseTypeRegistration(false);
+
+    // The open file is still an io::file to every function.
+    std::vector<int64_t> write = {file, 0, 1, 'A'};
+    EXPECT_EQ(1, nxhost::CallInteger(u"io::fwrite", write));
+    std::vector<int64_t> close = {file};
+    EXPECT_EQ(0, nxhost::CallInteger(u"io::fclose", close));
+    EXPECT_FALSE(nxhost::Error().has_value());
+    std::ifstream written(path, std::ios::binary);
+    EXPECT_EQ('A', written.get());
+    written.close();
+    std::remove(path.c_str());
+
+    // The host sees an initialised module and shuts it down once, all of it.
+    nxhost::Shutdown();
+    EXPECT_TRUE(nxhost::RegistryContents().empty());
+    EXPECT_EQ(0, nxhost::data::RegisteredTypeCount());
+    LoadModule();
+    EXPECT_EQ(1, InitialiseCapturing(&messages));
+    EXPECT_EQ(registered.size(), nxhost::RegistryContents().size());
+    EXPECT_EQ(1, nxhost::data::RegisteredTypeCount());
+}
+
 TEST_F(EntryTest, ShutdownWithoutInitialisationIsHarmless) {
     LoadModule();
     EXPECT_EQ(1, nxhost::Terminate());

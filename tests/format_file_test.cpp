@@ -162,12 +162,9 @@ TEST_F(FprintfTest, FileAndFormatChecks) {
     uint64_t reading = Open(path, u"r");
     EXPECT_EQ(-1, Call(u"io::fprintf", {Handle(reading), Str(u"x")}));
     ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
-#ifdef _WIN32
-    // The Windows run time's fclose reports the refused write again: EOF.
+    // The close reports the refused write again, on both platforms: output
+    // the script wrote did not reach the file.
     EXPECT_EQ(-1, Call(u"io::fclose", {Handle(reading)}));
-#else
-    Close(reading);
-#endif
 }
 
 // A text-mode stream carries the current locale's multibyte encoding; a

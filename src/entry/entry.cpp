@@ -14,6 +14,7 @@ namespace nxio {
 namespace {
 
 void* hostModuleHandle;
+bool initialised;  // from a successful initialisation to the next shutdown
 
 struct FunctionEntry {
     const NxChar* name;
@@ -175,7 +176,15 @@ void DeleteRegistered(int32_t kind, const Entry* table, const uint8_t* registere
     }
 }
 
+// An initialisation while the module is initialised (a host that loads the
+// library twice) does nothing and returns 1: the module is bound and usable.
+// Running the steps again would overwrite the io::file type id with the one
+// of a second registration, and the open io::file objects of the first would
+// stop being recognised; the host's refusals of the duplicate names would
+// also reach the user as message boxes and a result of 0, after which the
+// host would never shut the module down.
 int32_t Initialise(void* hostModule) {
+    if (initialised) return 1;
     hostModuleHandle = hostModule;
     if (!BindHostOperations(hostModule)) return 0;
     if (!BindDataOperations()) return 0;
@@ -185,6 +194,7 @@ int32_t Initialise(void* hostModule) {
     RegisterConstants(NX_KIND_INTEGER_CONSTANT, integerConstants, integerConstantRegistered);
     RegisterFunctions(NX_KIND_REAL_FUNCTION, realFunctions, realFunctionRegistered);
     RegisterConstants(NX_KIND_REAL_CONSTANT, realConstants, realConstantRegistered);
+    initialised = true;
     return 1;
 }
 
@@ -198,6 +208,7 @@ void ShutDown() {
         DeleteRegistered(NX_KIND_INTEGER_CONSTANT, integerConstants, integerConstantRegistered);
     }
     UnregisterFileType();
+    initialised = false;
 }
 
 }  // namespace

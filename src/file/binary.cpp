@@ -46,7 +46,7 @@ struct BinaryCall {
     int64_t argumentCount;
     Cell* cells;
     void* callHandle;
-    FILE* stream;
+    FileObject* file;
     bool valueStored;  // the value form has overwritten cells[3]
 
     int64_t Fail(int32_t code) const {
@@ -56,10 +56,16 @@ struct BinaryCall {
     }
 
     // The one fwrite or fread of the call; its count of complete items is the
-    // result, a short count being no error of the module.
+    // result, a short count being no error of the module. A write that leaves
+    // the stream's error indicator set counts 0: fwrite's own count may
+    // include bytes that sat in the buffer when a flush failed and were
+    // dropped, and which items reached the file is not known.
     int64_t Move(void* buffer, size_t itemSize, size_t itemCount) const {
-        size_t moved = direction == Direction::kWrite ? std::fwrite(buffer, itemSize, itemCount, stream)
-                                                      : std::fread(buffer, itemSize, itemCount, stream);
+        if (direction == Direction::kRead) {
+            return static_cast<int64_t>(static_cast<uint64_t>(std::fread(buffer, itemSize, itemCount, file->stream)));
+        }
+        size_t moved = std::fwrite(buffer, itemSize, itemCount, file->stream);
+        if (NoteStreamError(file)) return 0;
         return static_cast<int64_t>(static_cast<uint64_t>(moved));
     }
 };
@@ -167,7 +173,7 @@ int64_t Transfer(Direction direction, int32_t n, Cell* cells, void* callHandle, 
     FileObject* file = FileArgument(&cells[0]);
     if (file == nullptr) return call.Fail(2);
     if (file->stream == nullptr) return call.Fail(3);
-    call.stream = file->stream;
+    call.file = file;
     int64_t result;
     if (CellBits(&cells[1]) != 0) result = ObjectForm(call);  // any non-zero bits: a data-object handle
     else if (direction == Direction::kWrite) result = WriteWithoutObject(call);

@@ -22,13 +22,22 @@ void* NX_CDECL NewFileObject() {
     auto* object = new (memory) FileObject;
     object->stream = nullptr;
     object->binaryMode = false;
+    object->outputLost = false;
     return object;
+}
+
+bool NoteStreamError(FileObject* file) {
+    if (std::ferror(file->stream) == 0) return false;
+    file->outputLost = true;
+    return true;
 }
 
 void NX_CDECL DelFileObject(void* payload) {
     auto* object = static_cast<FileObject*>(payload);
     if (object == nullptr) return;
-    if (object->stream != nullptr) std::fclose(object->stream);  // the result does not matter here
+    // The result has nobody to go to: only io::fflush and io::fclose tell a
+    // script that its output reached the file.
+    if (object->stream != nullptr) std::fclose(object->stream);
     object->~FileObject();
     std::free(object);
 }

@@ -12,10 +12,22 @@ namespace nxio {
 // Payload of an io::file object. The object owns its stream: whoever sets
 // `stream` to null has closed it first. binaryMode records whether the stream
 // was opened with "b", which decides how formatted text travels on it.
+//
+// outputLost is sticky from the failure to the close: it is set when a write
+// or a flush of the stream fails, or a call that writes, flushes or closes
+// finds the stream's error indicator set. The C library may drop buffered
+// output when a flush fails (glibc and msvcrt both do) and rewind clears the
+// indicator, so without the flag a later io::fflush or io::fclose could
+// report success for a file with a hole in it.
 struct FileObject {
     FILE* stream;
     bool binaryMode;
+    bool outputLost;
 };
+
+// Records a failure that the stream's error indicator shows after a call that
+// wrote or flushed; true when the indicator is set.
+bool NoteStreamError(FileObject* file);
 
 extern int32_t fileTypeId;
 extern int64_t fileTypeConstant;  // fileTypeId widened with sign: the value of "io::file"

@@ -44,6 +44,7 @@ int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     file->stream = platform::OpenFile(pool.text + name, modeText);
     if (file->stream == nullptr) return 0;  // a failed open is no run-time error
     file->binaryMode = modeText[1] == u'b';  // "rb", "rb+" and the like
+    file->outputLost = false;
     return cells[0];
 }
 
@@ -58,13 +59,20 @@ double NX_CDECL FopenReal(int32_t n, double* cells, void* callHandle) {
 
 namespace {
 
+// -1 also when output was lost on the way: fclose reports only its own final
+// flush, and the Windows run time's does not always report that one, so the
+// pending output is flushed first and its result taken.
 int64_t CloseFile(const Cell* cell) {
     FileObject* file = FileArgument(cell);
     if (file == nullptr || file->stream == nullptr) return -1;
-    int result = std::fclose(file->stream);
+    const bool flushed = std::fflush(file->stream) == 0;
+    NoteStreamError(file);
+    const bool lost = file->outputLost || !flushed;
+    const int result = std::fclose(file->stream);
     file->stream = nullptr;  // closed whatever fclose reported
     file->binaryMode = false;
-    return result == 0 ? 0 : -1;
+    file->outputLost = false;
+    return result == 0 && !lost ? 0 : -1;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // stream of an io::file to the stream function of the same name and returns
 // that function's result, a 32-bit value of the stream library widened with
 // its sign. A failure of the stream function itself is no error of the module.
+// The three that flush pending output (fseek, fflush, rewind) note a failed
+// flush in the file object, so that the loss stays reported (file_object.h).
 #include <cstdio>
 
 #include "core/script_functions.h"
@@ -26,12 +28,14 @@ int64_t FseekBody(const Cell* cells, void* callHandle) {
     FileObject* file = FileArgument(&cells[0]);
     if (file == nullptr) return fail(3);
     if (file->stream == nullptr) return fail(2);
-    return std::fseek(file->stream, offset, kOrigins[origin]);
+    const int result = std::fseek(file->stream, offset, kOrigins[origin]);
+    NoteStreamError(file);  // a seek writes pending output first
+    return result;
 }
 
 // The four one-argument functions share their checks: code 2 for a cell that
 // is no io::file, code 1 for a closed one.
-using StreamOperation = int64_t (*)(FILE* stream);
+using StreamOperation = int64_t (*)(FileObject* file);
 
 int64_t StreamStatus(const Cell* cell, NxChar* name, void* callHandle, StreamOperation operation) {
     FileObject* file = FileArgument(cell);
@@ -40,15 +44,35 @@ int64_t StreamStatus(const Cell* cell, NxChar* name, void* callHandle, StreamOpe
         ReportError(kInteger, name, code, callHandle);
         return 0;
     }
-    return operation(file->stream);
+    return operation(file);
 }
 
 // A long is 32 bits here: beyond 2^31 - 1 ftell reports -1, as the library does.
-int64_t Tell(FILE* stream) { return std::ftell(stream); }
-int64_t AtEnd(FILE* stream) { return std::feof(stream); }
-int64_t Flush(FILE* stream) { return std::fflush(stream); }
-int64_t Rewind(FILE* stream) {
-    std::rewind(stream);  // also clears the end-of-file and error indicators
+int64_t Tell(FileObject* file) { return std::ftell(file->stream); }
+int64_t AtEnd(FileObject* file) { return std::feof(file->stream); }
+
+// -1 once output has been lost since the file was opened, even when this
+// flush itself succeeds: the C library may have dropped the lost bytes, and
+// a 0 would tell the script that everything it wrote reached the file.
+int64_t Flush(FileObject* file) {
+    const bool flushed = std::fflush(file->stream) == 0;
+    NoteStreamError(file);
+    if (!flushed) file->outputLost = true;
+    return file->outputLost ? EOF : 0;
+}
+
+// The pending output is flushed first, since rewind would flush it and say
+// nothing of a failure. When that flush fails, the stream still goes to the
+// start, but its error indicator stays set and the result is -1.
+int64_t Rewind(FileObject* file) {
+    const bool flushed = std::fflush(file->stream) == 0;
+    NoteStreamError(file);  // before rewind clears the indicator
+    if (!flushed) {
+        file->outputLost = true;
+        std::fseek(file->stream, 0, SEEK_SET);  // clears the end-of-file indicator only
+        return EOF;
+    }
+    std::rewind(file->stream);  // also clears the end-of-file and error indicators
     return 0;
 }
 

@@ -151,6 +151,10 @@ int32_t WriteFormatted(Cell* cells, int32_t count, void* callHandle, int64_t* ru
     // The format alone is written as it stands: its "%" signs have no meaning then.
     int32_t error = count == 2 ? (run.WriteText(format) ? -1 : kWriteFailed) : run.Run(format);
     *running = run.running();
+    // A stream whose error indicator is set after the run has failed to write
+    // or flush, even when every piece reported success: the pieces may have
+    // gone into a buffer that a failed flush then dropped.
+    if (NoteStreamError(file) && error < 0) error = kWriteFailed;
     return error;
 }
 
