@@ -84,15 +84,12 @@ bool MakeArray(int32_t typeId, int32_t word0, int32_t count, void** header, void
     const BuiltInType* type = BuiltIn(typeId);
     if (type == nullptr || !type->array || count < 0) return false;
     auto* words = static_cast<int32_t*>(std::malloc(3 * sizeof(int32_t)));
-    void* elements = std::calloc(static_cast<size_t>(count) + (count == 0 ? 1 : 0), static_cast<size_t>(type->elementSize));
+    void* elements = count == 0 ? std::malloc(0)
+                                : std::calloc(static_cast<size_t>(count), static_cast<size_t>(type->elementSize));
     if (words == nullptr || elements == nullptr) {
         std::free(words);
         std::free(elements);
         return false;
-    }
-    if (count == 0) {
-        std::free(elements);
-        elements = std::malloc(0);
     }
     words[0] = word0;
     words[1] = count;
