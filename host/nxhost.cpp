@@ -1,6 +1,8 @@
 // The reference host engine and its data-object library.
 #include "nxhost.h"
 
+#include "diagnose.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -555,8 +557,10 @@ bool Load(const std::string& path, std::string* error) {
 int32_t Initialise(void* hostModule, int32_t reserved) {
     Engine& e = engine();
     if (e.entry == nullptr) return 0;
-    int32_t result = e.entry(hostModule != nullptr ? hostModule : OwnHandle(), 1, reserved);
+    void* handle = hostModule != nullptr ? hostModule : OwnHandle();
+    int32_t result = e.entry(handle, 1, reserved);
     e.initialised = result != 0;
+    NoteInitialisation(result, handle);  // diagnose.h: the reason of a refusal, for RefusalReason()
     return result;
 }
 
