@@ -2,9 +2,11 @@
  * NxIO32W module (NxIO32W.so on Linux, NxIO32W.dll on Windows).
  *
  * Everything here is 32-bit x86 and the C calling convention. The header is
- * plain C (C99 and later) and C++; it declares types, names and codes only,
- * no functions, so a host defines the operations itself under the names
- * given here. docs/host-guide.md walks through a whole host. */
+ * C (C11 and later; C99 as long as NX_TEXT and the lists built on it are not
+ * used, as they need u"" literals on Linux) and C++ (C++11 and later). It
+ * declares types, names and codes only, no functions: a host defines the
+ * operations itself under the names given here. docs/host-guide.md walks
+ * through a whole host. */
 #ifndef NXIO_ABI_H
 #define NXIO_ABI_H
 
