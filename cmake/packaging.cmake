@@ -8,7 +8,8 @@
 #   lib/i386-linux-gnu/cmake/NxIO/         the package config: find_package(NxIO)
 #   share/doc/nxio/                        guides, LICENSE, CHANGELOG.md, the sample host
 # plus what tools/ installs (nxrun, its man page and completion). On Windows
-# the libraries go to lib/ and the DLLs of programs to bin/.
+# the module lies in lib/nxio/, libnxhost.dll in bin/, and the documents and
+# examples at the top.
 # `bash scripts/release` makes the packages with CPack from this tree.
 
 # The module's place is fixed relative to the programs (nxrun finds it at
@@ -21,8 +22,14 @@ include(GNUInstallDirs)
 # Debian's folder name for the documentation: the package name, nxio. (The
 # Windows build's GoogleTest has already cached the variable empty, so it is
 # set as a plain variable when it still holds the default.)
+# On Windows the documents lie at the top of the tree, where a reader of
+# the .zip looks first.
 if(CMAKE_INSTALL_DOCDIR STREQUAL "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
-  set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/nxio)
+  if(WIN32)
+    set(CMAKE_INSTALL_DOCDIR .)
+  else()
+    set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/nxio)
+  endif()
 endif()
 include(CMakePackageConfigHelpers)
 
@@ -86,8 +93,7 @@ set(CPACK_DEBIAN_PACKAGE_NAME nxio)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 12)")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "io:: functions for the scripts of a formula engine
- NxIO32W is a 32-bit module that gives a formula engine's scripts 16 io::
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION " NxIO32W is a 32-bit module that gives a formula engine's scripts 16 io::
  functions (formatted output and input, files, locale) in an integer and a
  real flavour. The package holds the module, the reference host library, the
  script runner nxrun, the header for host authors and the documentation.")
