@@ -224,10 +224,11 @@ int main(int argc, char** argv) {
     PUT(NX_KEY_NAME_NEW_NX_DATA_ARRAY, NX_KEY_DATA_LIBRARY, NewNxDataArray);
     PUT(NX_KEY_NAME_DEL_NX_DATA_ARRAY, NX_KEY_DATA_LIBRARY, DelNxDataArray);
     PUT(NX_KEY_NAME_MESSAGE, NX_KEY_MESSAGE, Output);
-    if (entry(OWN_HANDLE(), NX_INIT, 0) != NX_ENTRY_SUCCEEDED) {
+    void* self = OWN_HANDLE();  /* where the module finds the 13 operations */
+    if (entry(self, NX_INIT, 0) != NX_ENTRY_SUCCEEDED) {
         static const char* const names[NX_HOST_OPERATION_COUNT] = {NX_HOST_OPERATION_NAMES};
         for (int i = 0; i < NX_HOST_OPERATION_COUNT; ++i)  /* the usual cause: operations not exported */
-            if (FIND_SYMBOL(OWN_HANDLE(), names[i]) == NULL) fprintf(stderr, "host: %s is not exported\n", names[i]);
+            if (FIND_SYMBOL(self, names[i]) == NULL) fprintf(stderr, "host: %s is not exported\n", names[i]);
         fprintf(stderr, "host: the module refused to initialise\n");
         return 1;
     }
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
     call("io::fopen", 2, bad);
 
     destroy_objects();  /* before the type goes away */
-    entry(OWN_HANDLE(), NX_SHUT_DOWN, 0);
+    entry(self, NX_SHUT_DOWN, 0);
     CLOSE_LIBRARY(module);
     remove(scratch);
     return 0;
