@@ -5,6 +5,7 @@
 // script calls (CallInteger, CallReal, Function). Script calls and the output
 // function run on every call: they stay in this file with what they use.
 #include "data_library.h"
+#include "diagnose.h"
 #include "engine_state.h"
 
 #include <cstdio>
@@ -89,8 +90,10 @@ bool Load(const std::string& path, std::string* error) {
 int32_t Initialise(void* hostModule, int32_t reserved) {
     Engine& e = engine();
     if (e.entry == nullptr) return 0;
-    int32_t result = e.entry(hostModule != nullptr ? hostModule : OwnHandle(), 1, reserved);
+    void* handle = hostModule != nullptr ? hostModule : OwnHandle();
+    int32_t result = e.entry(handle, 1, reserved);
     e.initialised = result != 0;
+    NoteInitialisation(result, handle);  // diagnose.h: the reason of a refusal, for RefusalReason()
     return result;
 }
 
