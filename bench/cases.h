@@ -9,7 +9,7 @@
 // labelled by the "/fair" half).
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "harness.h"
 
 #include <functional>
 #include <string>

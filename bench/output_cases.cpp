@@ -294,13 +294,17 @@ int64_t FileSize(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
-// The bytes that `lines` lines "%d,%d\n" with (i, lines - i) make.
+// The bytes that `lines` lines "%d,%d\n" with (i, lines - i) make in a text
+// file (where Windows writes each "\n" as "\r\n").
 int64_t LineBytes(int64_t lines) {
     int64_t total = 0;
     char piece[64];
     for (int64_t i = 0; i < lines; ++i) {
         total += std::snprintf(piece, sizeof piece, "%d,%d\n", static_cast<int>(i), static_cast<int>(lines - i));
     }
+#if defined(_WIN32)
+    total += lines;
+#endif
     return total;
 }
 

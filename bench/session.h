@@ -4,7 +4,7 @@
 // files, and the sizes of the long cases (smaller in a quick run).
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "harness.h"
 
 #include <cstdint>
 #include <string>
