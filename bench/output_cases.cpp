@@ -7,6 +7,8 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,30 @@ void SprintfEmptiedLibc(State& state) {
     }
 }
 
+// The length of a NUL-terminated 16-bit text as a C program at its best
+// measures it: 8 units at a time (what a library's wcslen does).
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("sse2"))) size_t MeasureText(const char16_t* text) {
+    size_t n = 0;
+    while ((reinterpret_cast<uintptr_t>(text + n) & 15) != 0) {  // to a 16-byte boundary
+        if (text[n] == 0) return n;
+        ++n;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (;; n += 8) {
+        __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(text + n));
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+        if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    }
+}
+#else
+size_t MeasureText(const char16_t* text) {
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+#endif
+
 // ---- io::sprintf appending to one growing target ------------------------------
 
 // One iteration makes `appends` calls "x=%d\n" with 0, 1, 2, ... into a target
@@ -166,6 +192,44 @@ void SprintfGrowthNxio(State& state) {
         if (!Expect(state, "io::sprintf (length of the target)", length, produced)) break;
     }
     state.counters["final_length"] = static_cast<double>(produced);
+}
+
+// The fair baseline of the same appends: a C program appending to a
+// NUL-terminated 16-bit text that it measures at each append (as in
+// SprintfAtLengthFair), growing it by half as much again when a piece does
+// not fit, as io::sprintf grows its target.
+void SprintfGrowthFair(State& state) {
+    state.SetLabel("C: measure the 16-bit text at each append, snprintf, copy widened, grow by half");
+    const int64_t appends = state.range(0);
+    char piece[100];
+    for (auto _ : state) {
+        size_t capacity = 1;
+        // 8 units spare behind the capacity for the measurement's block loads.
+        auto* text = static_cast<char16_t*>(std::malloc((capacity + 8) * 2));
+        if (text == nullptr) {
+            state.SkipWithError("out of memory");
+            break;
+        }
+        text[0] = 0;
+        for (int64_t i = 0; i < appends; ++i) {
+            size_t at = MeasureText(text);
+            int written = std::snprintf(piece, sizeof piece, "x=%d\n", static_cast<int>(i));
+            size_t needed = at + static_cast<size_t>(written) + 1;
+            if (needed > capacity) {
+                size_t grown = needed + needed / 2;
+                auto* larger = static_cast<char16_t*>(std::malloc((grown + 8) * 2));
+                if (larger == nullptr) break;
+                std::memcpy(larger, text, (at + 1) * 2);
+                std::free(text);
+                text = larger;
+                capacity = grown;
+            }
+            for (int k = 0; k < written; ++k) text[at + static_cast<size_t>(k)] = static_cast<unsigned char>(piece[k]);
+            text[at + static_cast<size_t>(written)] = 0;
+        }
+        benchmark::DoNotOptimize(text);
+        std::free(text);
+    }
 }
 
 // The host operations of the same appends.
@@ -237,28 +301,6 @@ void SprintfAtLengthLibc(State& state) {
 // model makes io::sprintf do. It measures the text once, 8 units at a time
 // (what a library's wcslen does), formats the piece with snprintf and copies
 // it widened behind the text, with its NUL.
-#if defined(__i386__) || defined(__x86_64__)
-__attribute__((target("sse2"))) size_t MeasureText(const char16_t* text) {
-    size_t n = 0;
-    while ((reinterpret_cast<uintptr_t>(text + n) & 15) != 0) {  // to a 16-byte boundary
-        if (text[n] == 0) return n;
-        ++n;
-    }
-    const __m128i zero = _mm_setzero_si128();
-    for (;; n += 8) {
-        __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(text + n));
-        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
-        if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-    }
-}
-#else
-size_t MeasureText(const char16_t* text) {
-    size_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
-}
-#endif
-
 void SprintfAtLengthFair(State& state) {
     state.SetLabel("C: measure the 16-bit text once, snprintf, copy widened");
     const size_t length = static_cast<size_t>(state.range(0));
@@ -396,10 +438,13 @@ void RegisterOutputCases() {
     RegisterSide("sprintf_emptied", "floor", SprintfFloor, nanoseconds);
     const int64_t appends = Size(100000, 2000);
     RegisterCase("sprintf_growth",
-                 "io::sprintf \"x=%d\\n\" " + std::to_string(appends) + " appends to one target, growth included",
+                 "io::sprintf \"x=%d\\n\" " + std::to_string(appends) + " appends to one target, growth included vs snprintf + std::string append",
                  SprintfGrowthNxio, SprintfGrowthLibc, [appends](benchmark::internal::Benchmark* b) {
                      b->Arg(appends)->Unit(benchmark::kMillisecond)->Iterations(Quick() ? 1 : 3);
                  });
+    RegisterSide("sprintf_growth", "fair", SprintfGrowthFair, [appends](benchmark::internal::Benchmark* b) {
+        b->Arg(appends)->Unit(benchmark::kMillisecond)->Iterations(Quick() ? 1 : 3);
+    });
     RegisterSide("sprintf_growth", "floor", SprintfGrowthFloor,
                  [appends](benchmark::internal::Benchmark* b) { b->Arg(appends)->Unit(benchmark::kMillisecond); });
     for (int64_t length : {1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000}) {
