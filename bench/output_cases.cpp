@@ -438,7 +438,8 @@ void RegisterOutputCases() {
     RegisterSide("sprintf_emptied", "floor", SprintfFloor, nanoseconds);
     const int64_t appends = Size(100000, 2000);
     RegisterCase("sprintf_growth",
-                 "io::sprintf \"x=%d\\n\" " + std::to_string(appends) + " appends to one target, growth included vs snprintf + std::string append",
+                 "io::sprintf \"x=%d\\n\" " + std::to_string(appends) +
+                     " appends to one target, growth included vs snprintf + std::string append",
                  SprintfGrowthNxio, SprintfGrowthLibc, [appends](benchmark::internal::Benchmark* b) {
                      b->Arg(appends)->Unit(benchmark::kMillisecond)->Iterations(Quick() ? 1 : 3);
                  });

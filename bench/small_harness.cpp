@@ -190,7 +190,8 @@ void Initialize(int* argc, char** argv) {
         else if (Flag(argv[i], "--benchmark_out_format", &value)) {}  // JSON only
         else if (Flag(argv[i], "--benchmark_format", &value)) {}       // console only
         else if (Flag(argv[i], "--benchmark_min_time", &value)) flags.minTime = std::atof(value.c_str());
-        else if (Flag(argv[i], "--benchmark_repetitions", &value)) flags.repetitions = std::max(1, std::atoi(value.c_str()));
+        else if (Flag(argv[i], "--benchmark_repetitions", &value))
+            flags.repetitions = std::max(1, std::atoi(value.c_str()));
         else if (Flag(argv[i], "--benchmark_report_aggregates_only", &value)) flags.aggregatesOnly = IsTrue(value);
         else if (Flag(argv[i], "--benchmark_enable_random_interleaving", &value)) flags.interleave = IsTrue(value);
         else argv[kept++] = argv[i];
@@ -199,7 +200,9 @@ void Initialize(int* argc, char** argv) {
 }
 
 bool ReportUnrecognizedArguments(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) std::fprintf(stderr, "%s: error: unrecognized command-line flag: %s\n", argv[0], argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        std::fprintf(stderr, "%s: error: unrecognized command-line flag: %s\n", argv[0], argv[i]);
+    }
     return argc > 1;
 }
 
@@ -245,7 +248,9 @@ size_t RunSpecifiedBenchmarks() {
             }
             if (flags.repetitions > 1) entries.emplace_back(Median(runs[i]), unit);
         }
-        for (size_t i = 0; i < entries.size(); ++i) WriteEntry(out, entries[i].first, entries[i].second, i + 1 == entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            WriteEntry(out, entries[i].first, entries[i].second, i + 1 == entries.size());
+        }
         std::fprintf(out, "  ]\n}\n");
         std::fclose(out);
     }
