@@ -179,12 +179,16 @@ void* CallHandle() { return &engine().frame; }
 
 namespace {
 
+bool cellCopy = true;
+
 // Calls an entry with the cells copied into `copy`, an array of exactly
 // cells.size() elements, so that a read or write past the last cell leaves the
-// allocation; the cells are copied back after the call.
+// allocation; the cells are copied back after the call. With the copy
+// switched off the entry gets the caller's cells.
 template <typename CellType, typename Function>
 auto CallWithCells(Function function, std::vector<CellType>& cells, CellType* copy) {
     size_t count = cells.size();
+    if (!cellCopy) return function(static_cast<int32_t>(count) - 1, cells.data(), CallHandle());
     for (size_t i = 0; i < count; ++i) copy[i] = cells[i];  // a few cells: no memmove call
     auto result = function(static_cast<int32_t>(count) - 1, copy, CallHandle());
     for (size_t i = 0; i < count; ++i) cells[i] = copy[i];
@@ -206,6 +210,8 @@ const Registered* Callable(int32_t kind, const Text& name, size_t cellCount, boo
 }
 
 }  // namespace
+
+void SetCellCopy(bool copy) { cellCopy = copy; }
 
 int64_t CallInteger(const Text& name, std::vector<int64_t>& cells, bool* refused) {
     const Registered* entry = Callable(NX_KIND_INTEGER_FUNCTION, name, cells.size(), refused);
