@@ -102,7 +102,11 @@ void* GrowObjectRoom(void* context, int64_t* units) {
     if (capacity >= room->limit) return nullptr;
     int64_t grown = capacity < 1 ? 2 : capacity * 2;
     if (grown > room->limit) grown = room->limit;
+    // GrowStringObject keeps capacity - 1 characters and a NUL; a full field
+    // of single bytes also fills the last one, which is carried over.
+    NxChar last = capacity > 0 ? static_cast<NxChar*>(room->object->data)[capacity - 1] : 0;
     if (!GrowStringObject(room->object, static_cast<int32_t>(grown))) return nullptr;
+    if (capacity > 0) static_cast<NxChar*>(room->object->data)[capacity - 1] = last;
     *units = room->object->header[1];
     return room->object->data;
 }

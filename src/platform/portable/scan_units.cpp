@@ -102,8 +102,9 @@ void StoreInteger(void* target, uint64_t value, Size size) {
 // Stores characters one after another, wide (two bytes each) or as single
 // bytes: the low byte of the unit, which is what the Windows run time keeps
 // of a wide character that it narrows. With a room, a character is stored
-// only while it and the NUL after it fit (the target grown when it can);
-// the NUL always fits a room of at least one character.
+// only while it and the NUL after it fit (the target grown when it can).
+// The room counts 16-bit characters, so single bytes take half as much of
+// it; the NUL always fits a room of at least one character.
 class TextStore {
 public:
     TextStore(void* target, bool wide, platform::ScanRoom* room)
@@ -111,19 +112,21 @@ public:
     // False, with nothing stored, when the character finds no room.
     bool Put(int32_t unit) {
         if (target_ == nullptr) return true;
-        if (room_ != nullptr && count_ + 2 > room_->units && !Grow(count_ + 2)) return false;
+        if (room_ != nullptr && Bytes(count_ + 2) > room_->units * 2 && !Grow(count_ + 2)) return false;
         Write(unit);
         ++count_;
         return true;
     }
     void End() {
-        if (target_ == nullptr || (room_ != nullptr && count_ + 1 > room_->units)) return;
+        if (target_ == nullptr || (room_ != nullptr && Bytes(count_ + 1) > room_->units * 2)) return;
         Write(0);
     }
 
 private:
+    // The bytes of `count` characters.
+    int64_t Bytes(int64_t count) const { return wide_ ? count * 2 : count; }
     bool Grow(int64_t need) {
-        while (room_->units < need) {
+        while (room_->units * 2 < Bytes(need)) {
             void* grown = room_->grow != nullptr ? room_->grow(room_->context, &room_->units) : nullptr;
             if (grown == nullptr) return room_->cut = true, false;
             target_ = static_cast<unsigned char*>(grown);
