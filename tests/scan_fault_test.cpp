@@ -55,6 +55,10 @@ struct FaultCase {
     bool narrow;           // "h": the text is stored one byte per character
     int32_t code;          // 0: the conversion is stored
     const char* stored;    // the text the target holds, or null when it stays untouched
+    // Where the Windows run time differs: its ftell gives no position once
+    // the file changed under the stream's buffer, so the rest is not
+    // measured and a pool target is cut rather than refused up front.
+    const char* storedOnWindows = nullptr;
 };
 
 class ScanFaultTest : public FileAccessTest {
@@ -147,7 +151,7 @@ TEST_F(ScanFaultTest, EveryStringConversionStaysInsideItsTarget) {
         // below it fails before anything is read, as for any measured file.
         {Source::kGrown, u"%s", Target::kObject, 0, false, 0, kWord},
         {Source::kGrown, u" %[a-z]", Target::kObject, 0, false, 0, "abcdefghijklmnopqrstuvwxyz"},
-        {Source::kGrown, u"%S", Target::kPool, 3, false, 8, nullptr},
+        {Source::kGrown, u"%S", Target::kPool, 3, false, 8, nullptr, "ab"},
         {Source::kGrown, u"%S", Target::kPool, 40, false, 0, kWord},
         // Beyond 2 GiB, a one-character word at the end.
         {Source::kLarge, u"%s", Target::kObject, 0, false, 0, "q"},
@@ -216,10 +220,11 @@ TEST_F(ScanFaultTest, EveryStringConversionStaysInsideItsTarget) {
                 EXPECT_EQ(kGuardCharacter, pool[kGuard + c.room + i]) << "after the target, " << i;
             }
             const auto* bytes = reinterpret_cast<const char*>(pool + kGuard);
-            if (c.stored == nullptr) {
-                EXPECT_EQ(Text(c.room, kUntouched), Text(pool + kGuard, c.room));
+            const char* stored = kLinux || c.storedOnWindows == nullptr ? c.stored : c.storedOnWindows;
+            if (stored == nullptr) {
+                EXPECT_EQ(Text(c.room, kUntouched), Text(reinterpret_cast<const char16_t*>(pool + kGuard), c.room));
             } else {
-                const std::string expected = Stored(c.stored, c.narrow);
+                const std::string expected = Stored(stored, c.narrow);
                 EXPECT_EQ(expected, std::string(bytes, expected.size()));
             }
         }
