@@ -141,8 +141,10 @@ int BoundedStringScan(FILE* stream, const NxChar* format, void* target, ScanRoom
         return room->cut = true, 0;
     }
     if (result != 1 || bounded) return result;
-
+    // A field that ended short of the width ended by itself. (A single-byte
+    // character takes one byte or more, so a full field has width bytes.)
     int64_t stored = StoredBytes(base, c.narrow);
+    if (stored < (c.narrow ? firstWidth : firstWidth * 2)) return 1;
     int64_t left = c.width > 0 ? c.width - firstWidth : -1;  // characters a given width still allows
     const size_t conversionSize = c.setLength + 32;
     auto* peek = static_cast<wchar_t*>(std::malloc(2 * conversionSize * sizeof(wchar_t)));
