@@ -30,12 +30,13 @@ int ScanText(const NxChar* source, const NxChar* format, void* const* targets, i
                                DecimalPoint(posix::AsciiEncodesAsItself()));
 }
 
-int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount) {
+int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount,
+               ScanRoom* room) {
     const bool asciiAsItself = posix::AsciiEncodesAsItself();
     portable::StreamSource source;
     portable::OpenStreamSource(&source, stream, binaryMode, asciiAsItself);
     int result = portable::ScanUnits(portable::StreamReader(&source), format, targets, targetCount,
-                                     DecimalPoint(asciiAsItself));
+                                     DecimalPoint(asciiAsItself), room);
     portable::CloseStreamSource(&source);
     return result;
 }
