@@ -86,9 +86,11 @@ const std::vector<ErrorMeaning> kMeanings = {
     {"io::fscanf", 2, "the io::file is not open"},
     {"io::fscanf", 3, "the format string address is outside the string pool"},
     NXRUN_SCAN_TARGETS("io::fscanf", 4, 5),
-    {"io::fscanf", 6, "a target string object could not grow"},
+    {"io::fscanf", 6,
+     "a target string object could not grow to hold the field: the data-object library refused, or the field went past the larger of 1048576 characters and the room measured for it (the stream delivered more than its measured rest, or its rest could not be measured)"},
     NXRUN_SCAN_LETTERS("io::fscanf"),
-    {"io::fscanf", 8, "the maximum of the %S or %<...> target is smaller than the rest of the file plus 1"},
+    {"io::fscanf", 8,
+     "the maximum of the %S or %<...> target is smaller than the rest of the file plus 1, or than the field plus 1 where the stream delivered more than its measured rest or its rest could not be measured"},
 
     {"io::setlocale", 1, "the name or buffer address, or the maximum length, is outside the string pool"},
 
