@@ -68,6 +68,7 @@ void Evaluator::Fail(const Place& place, const std::string& message) const {
 
 void Evaluator::CheckInterrupt(const Place& place) {
     if (!TakeInterrupt()) return;
+    if (options_.prompt) std::printf("\n");  // after the "^C" that the terminal shows
     Problem(place, "interrupted");
     throw Interrupted{};
 }

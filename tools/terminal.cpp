@@ -106,6 +106,7 @@ char* PromptOf(EditLine* editor) { return &StateOf(editor)->prompt[0]; }
 // while libedit edits, so the key arrives here).
 unsigned char CancelLine(EditLine* editor, int) {
     StateOf(editor)->cancelled = true;
+    std::fputs("^C\n", stdout);  // as a shell shows it; the prompt then starts afresh
     return CC_NEWLINE;
 }
 
@@ -137,9 +138,9 @@ unsigned char Complete(EditLine* editor, int) {
         el_insertstr(editor, common.substr(prefix.size()).c_str());
         return CC_REFRESH;
     }
-    std::string list = "\n";
-    for (const std::string& match : matches) list += match + "  ";
-    list.back() = '\n';
+    std::string list = "\n" + matches[0];
+    for (size_t i = 1; i < matches.size(); ++i) list += "  " + matches[i];
+    list += "\n";
     std::fputs(list.c_str(), stdout);
     std::fflush(stdout);
     return CC_REDISPLAY;
