@@ -508,20 +508,8 @@ Value Evaluator::CallBuiltIn(const Expression& call, Flavour flavour) {
     if (call.name == "text") {
         const Value& v = arguments[0];
         if (v.kind == Value::Kind::kHandle && TypeOfObject(v.bits) != nullptr &&
-            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0) {
-            // A copy in the pool; the same call again (in a loop) writes over
-            // its copy when the text fits there.
-            Text copy = nxhost::data::StringText(v.bits);
-            int32_t room = static_cast<int32_t>(copy.size()) + 1;
-            if (call.poolAddress < 0 || call.poolRoom < room) {
-                call.poolAddress = pool.Add(copy);
-                call.poolRoom = room;
-            } else {
-                std::fill(pool.data() + call.poolAddress, pool.data() + call.poolAddress + call.poolRoom, NxChar{0});
-                std::copy(copy.begin(), copy.end(), pool.data() + call.poolAddress);
-            }
-            return Value::Address(call.poolAddress);
-        }
+            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0)  // a new copy each time: a
+            return Value::Address(pool.Add(nxhost::data::StringText(v.bits)));  // variable may keep one
         if ((v.kind == Value::Kind::kAddress || v.kind == Value::Kind::kInteger) && v.AsInteger() >= 0 &&
             v.AsInteger() < pool.size())
             return Value::Address(static_cast<int32_t>(v.AsInteger()));
