@@ -163,6 +163,10 @@ bool LoadModule(const std::string& path) {
             reason = "NxDll32W refused to initialise";
             nxhost::Shutdown();
         } else {
+            // Address 0 holds a NUL of the runner's own, so that no string or
+            // reserve() is at 0: io::setlocale returns its buffer's address,
+            // which must not look like its failure value 0.
+            nxhost::CallPool().Reserve(1);
             return true;
         }
     }
