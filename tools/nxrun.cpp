@@ -35,6 +35,8 @@ const char kUsage[] =
     "                      else NxIO32W next to nxrun or in its installed place)\n"
     "  -k, --keep-going    go on with the next statement after a run-time error\n"
     "      --error-table   print the meaning of every error code, as a table\n"
+    "      --function-table  print a call of every function in each flavour and\n"
+    "                      its result, as a table\n"
     "      --version       print the version\n"
     "  -h, --help          print this help\n"
     "\n"
@@ -55,6 +57,7 @@ struct CommandLine {
     bool keepGoing = false;
     bool interactive = false;
     bool errorTable = false;
+    bool functionTable = false;
     bool help = false;
     bool version = false;
 };
@@ -77,6 +80,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
             line->interactive = true;
         } else if (arg == "--error-table") {
             line->errorTable = true;
+        } else if (arg == "--function-table") {
+            line->functionTable = true;
         } else if (arg == "--version") {
             line->version = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -368,6 +373,12 @@ int main(int argc, char** argv) {
         std::printf("| Function | Code | Meaning |\n|---|---|---|\n");
         for (const nxrun::ErrorMeaning& entry : nxrun::ErrorMeanings())
             std::printf("| `%s` | %d | %s |\n", entry.function, entry.code, entry.meaning);
+        return kOk;
+    }
+    if (line.functionTable) {
+        std::printf("| Function | Integer flavour | Real flavour | Result |\n|---|---|---|---|\n");
+        for (const nxrun::FunctionHelp& entry : nxrun::FunctionHelps())
+            std::printf("| `%s` | `%s` | `%s` | %s |\n", entry.function, entry.integerForm, entry.realForm, entry.result);
         return kOk;
     }
     bool prompt = line.interactive || (!line.haveScript && line.statements.empty() && StandardInputIsTerminal());
