@@ -234,21 +234,22 @@ void Evaluator::Delete(const Statement& statement) {
     if (!nxhost::data::Exists(value.bits)) Fail(statement.targetPlace, statement.target + " was already deleted");
     // An open io::file is closed first, so that a failed close is seen (its
     // destruction would close it silently).
-    bool closed = CloseFile(statement.target, value, &statement.targetPlace);
+    bool closed = CloseFile("in " + statement.target, value, &statement.targetPlace);
     nxhost::data::Destroy(value.bits);
     if (!closed) throw Failure{};
 }
 
-// Closes the file of an io::file that is open; false (with a warning) when
-// the close fails. `place` is the statement's, or null at the end of a run.
-bool Evaluator::CloseFile(const std::string& variable, const Value& value, const Place* place) {
+// Closes the file of an io::file that is open; false (with a warning that
+// names it by `which`: "in f") when the close fails. `place` is the
+// statement's, or null at the end of a run.
+bool Evaluator::CloseFile(const std::string& which, const Value& value, const Place* place) {
     if (value.kind != Value::Kind::kHandle || !IsFile(value.bits) || !IsOpen(value.bits)) return true;
     std::vector<int64_t> cells{static_cast<int64_t>(value.bits)};
     nxhost::ClearError();
     int64_t result = nxhost::CallInteger(u"io::fclose", cells);
     nxhost::ClearError();
     if (result == 0) return true;
-    std::string message = "warning: closing the io::file in " + variable +
+    std::string message = "warning: closing the io::file " + which +
                           " failed (io::fclose returned -1); what was written to it may be lost";
     std::fflush(stdout);
     if (place != nullptr)
@@ -265,11 +266,11 @@ bool Evaluator::CloseFiles() {
         std::string holder;
         for (const auto& [name, value] : globals_) {
             if (value.kind == Value::Kind::kHandle && value.bits == made.handle) {
-                holder = name;
+                holder = "in " + name;
                 break;
             }
         }
-        if (holder.empty()) holder = "no variable (made at line " + std::to_string(made.place.line) + ")";
+        if (holder.empty()) holder = "made on line " + std::to_string(made.place.line) + " (in no variable now)";
         std::string name = scriptName_;
         scriptName_ = made.script;  // the warning names the script that made the file
         ok = CloseFile(holder, Value::Handle(made.handle), nullptr) && ok;

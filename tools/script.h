@@ -238,7 +238,7 @@ private:
     Value CallScriptFunction(const Expression& call, Flavour flavour);
     Value MakeArray(const Expression& braces, Flavour flavour);
     void ReportModuleError(const Expression& call, const std::vector<Value>& arguments);
-    bool CloseFile(const std::string& variable, const Value& value, const Place* place);
+    bool CloseFile(const std::string& which, const Value& value, const Place* place);
     const Value* Lookup(const std::string& name) const;
     void Store(const std::string& name, const Value& value);
     void CheckInterrupt(const Place& place);
