@@ -177,8 +177,10 @@ LineReader::LineReader(bool terminal, Candidates candidates) : state_(new State)
     el_set(editor, EL_SIGNAL, 1);
     el_set(editor, EL_PROMPT, PromptOf);
     el_set(editor, EL_SETTY, "-d", "-isig", nullptr);
-    el_set(editor, EL_ADDFN, "nxrun-cancel", "drop the line (Ctrl-C)", CancelLine);
-    el_set(editor, EL_ADDFN, "nxrun-complete", "complete the name before the cursor", Complete);
+    // The wide form keeps the names as given (the narrow one copies them and
+    // never frees the copies).
+    el_wset(editor, EL_ADDFN, L"nxrun-cancel", L"drop the line (Ctrl-C)", CancelLine);
+    el_wset(editor, EL_ADDFN, L"nxrun-complete", L"complete the name before the cursor", Complete);
     el_set(editor, EL_BIND, "^C", "nxrun-cancel", nullptr);
     el_set(editor, EL_BIND, "^I", "nxrun-complete", nullptr);
     el_set(editor, EL_BIND, "^R", "em-inc-search-prev", nullptr);
