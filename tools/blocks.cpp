@@ -10,6 +10,10 @@ namespace {
 
 using Kind = Statement::Kind;
 
+// Blocks are run and destroyed recursively: their nesting is bounded, so
+// that no script can exhaust the stack.
+constexpr size_t kDeepest = 100;
+
 bool Opens(Kind kind) {
     return kind == Kind::kIf || kind == Kind::kElif || kind == Kind::kElse || kind == Kind::kWhile ||
            kind == Kind::kFor || kind == Kind::kFunction;
@@ -84,6 +88,8 @@ bool BlockBuilder::Add(Statement line, SyntaxError* error) {
         default:
             break;
     }
+    if (Opens(line.kind) && open_.size() >= kDeepest && line.kind != Kind::kElif && line.kind != Kind::kElse)
+        return refuse("blocks are nested too deeply (more than " + std::to_string(kDeepest) + " levels)");
     if (Opens(line.kind)) {
         open_.push_back(std::move(line));
     } else {

@@ -24,6 +24,7 @@
 //
 // Names may contain "::" (io::printf). A "-" in front of a number literal is
 // folded into it, so that -9223372036854775808 is an integer.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -406,6 +407,31 @@ private:
         }
     }
 
+    // Expressions are parsed, evaluated and destroyed recursively: their
+    // nesting and their height are bounded, so that no line can exhaust the
+    // stack.
+    static constexpr int kHighest = 256;
+    bool TooDeep(const Place& place) {
+        error_->place = place;
+        error_->message = "the expression is nested too deeply (more than " + std::to_string(kHighest) + " levels)";
+        return false;
+    }
+    bool Grow(nxrun::Expression* e, const Place& place) {
+        for (const nxrun::Expression& below : e->arguments) e->height = std::max(e->height, below.height + 1);
+        return e->height <= kHighest || TooDeep(place);
+    }
+    // One level of the parser's own recursion (parentheses, argument lists,
+    // "not" and "-"), for as long as it lives.
+    class Nesting {
+    public:
+        explicit Nesting(Parser* parser) : parser_(parser) { ++parser_->open_; }
+        ~Nesting() { --parser_->open_; }
+        bool Allowed(const Place& place) { return parser_->open_ <= kHighest || parser_->TooDeep(place); }
+
+    private:
+        Parser* parser_;
+    };
+
     // Makes *left the operation `spelling` of *left and the next operand.
     template <typename Operand>
     bool Combine(nxrun::Expression* left, const Token& op, Operand operand) {
@@ -417,7 +443,7 @@ private:
         combined.arguments.emplace_back();
         if (!(this->*operand)(&combined.arguments.back())) return false;
         *left = std::move(combined);
-        return true;
+        return Grow(left, op.place);
     }
 
     bool Expression(nxrun::Expression* e) { return Or(e); }
@@ -449,7 +475,8 @@ private:
         e->name = "not";
         ++index_;
         e->arguments.emplace_back();
-        return Not(&e->arguments.back());
+        Nesting nesting(this);
+        return nesting.Allowed(e->place) && Not(&e->arguments.back()) && Grow(e, e->place);
     }
 
     bool Compare(nxrun::Expression* e) {
@@ -498,11 +525,12 @@ private:
             return true;
         }
         e->arguments.emplace_back();
-        if (!Unary(&e->arguments.back())) return false;
+        Nesting nesting(this);
+        if (!nesting.Allowed(place) || !Unary(&e->arguments.back())) return false;
         e->kind = Expression::Kind::kUnary;
         e->place = place;
         e->name = "-";
-        return true;
+        return Grow(e, place);
     }
 
     bool Primary(nxrun::Expression* expression, bool negated) {
@@ -538,7 +566,8 @@ private:
                 }
                 if (token.spelling == "(") {
                     ++index_;
-                    if (!Expression(expression)) return false;
+                    Nesting nesting(this);
+                    if (!nesting.Allowed(token.place) || !Expression(expression)) return false;
                     if (!IsPunctuation(Peek(), ")")) return Expected("an operator or \")\"");
                     ++index_;
                     return true;
@@ -570,14 +599,17 @@ private:
         const char* close = call ? ")" : "}";
         ++index_;
         if (Peek().kind == Token::Kind::kEnd) return Expected(std::string("a value or \"") + close + "\"");
+        Nesting nesting(this);
+        if (!nesting.Allowed(token.place)) return false;
         if (!IsPunctuation(Peek(), close) && !List(&expression->arguments)) return false;
         if (!IsPunctuation(Peek(), close)) return Expected(std::string("\",\" or \"") + close + "\"");
         ++index_;
-        return true;
+        return Grow(expression, expression->place);
     }
 
     std::vector<Token> tokens_;
     size_t index_ = 0;
+    int open_ = 0;  // parentheses and argument lists open
     SyntaxError* error_ = nullptr;
 };
 

@@ -52,6 +52,7 @@ struct Expression {
     // round. -1 until then. (Run-time state kept with the node it belongs to.)
     mutable int32_t poolAddress = -1;
     mutable int32_t poolRoom = 0;  // reserve(): the characters of its block
+    int height = 1;  // of the tree below it: the parser bounds it, so evaluation cannot exhaust the stack
 };
 
 struct Statement {
