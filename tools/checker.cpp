@@ -4,6 +4,7 @@
 // Variables are checked in the order of the text: a variable has a value from
 // the line that assigns it (or passes it as &NAME) on. A function sees its
 // parameters, the variables it assigns, and every top-level variable.
+#include <algorithm>
 #include <cstdio>
 
 #include "script.h"
@@ -48,11 +49,17 @@ std::pair<int, int> BuiltInArity(const std::string& name) {
 }
 
 void Evaluator::Problem(const Place& place, const std::string& message) const {
+    if (pending_ != nullptr) {
+        pending_->emplace_back(place, message);
+        return;
+    }
     std::fflush(stdout);  // what the script printed so far comes first on a terminal
     std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place.line, place.column, message.c_str());
 }
 
 bool Evaluator::Prepare(const std::vector<Statement>& program, std::set<std::string>* assigned) {
+    std::vector<std::pair<Place, std::string>> messages;
+    pending_ = &messages;
     bool ok = true;
     std::map<std::string, Function> before = functions_;
     std::set<std::string> defined;
@@ -80,6 +87,11 @@ bool Evaluator::Prepare(const std::vector<Statement>& program, std::set<std::str
         CheckBlock(statement.body, inside, &ok);
     }
     if (!ok) functions_ = before;
+    pending_ = nullptr;
+    std::stable_sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(a.first.line, a.first.column) < std::make_pair(b.first.line, b.first.column);
+    });
+    for (const auto& [place, message] : messages) Problem(place, message);
     return ok;
 }
 

@@ -261,6 +261,9 @@ private:
     std::map<std::string, Value> globals_;
     std::vector<Frame> frames_;  // the calls of script functions in progress
     std::map<std::string, Function> functions_;
+    // While Prepare runs, its messages wait here, to come out in the order
+    // of the script.
+    mutable std::vector<std::pair<Place, std::string>>* pending_ = nullptr;
     std::map<uint64_t, std::string> modes_;  // the mode each io::file was opened with, for hints
     struct MadeFile {
         uint64_t handle;
