@@ -240,7 +240,7 @@ bool Parse(const std::string& name, const std::vector<std::string>& lines, int f
 class Session {
 public:
     explicit Session(const CommandLine& line)
-        : line_(line), evaluator_("", nxrun::Options{line.keepGoing, false}) {}
+        : line_(line), evaluator_("", nxrun::Options{false}) {}
 
     // A whole program: parsed and checked before its first statement runs, so
     // that a mistake on its last line does not come after the effects of the

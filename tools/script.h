@@ -189,7 +189,6 @@ void RequestInterrupt();
 bool TakeInterrupt();
 
 struct Options {
-    bool keepGoing = false;
     bool prompt = false;    // show the result of each top-level statement
 };
 
@@ -208,7 +207,8 @@ public:
     void SetScriptName(const std::string& name) { scriptName_ = name; }
     void SetPrompt(bool prompt) { options_.prompt = prompt; }
     // Runs one checked top-level statement. False after a run-time error or
-    // an interruption (Ctrl-C), which it has printed.
+    // an interruption (Ctrl-C), which it has printed; whether the next one
+    // runs is the caller's choice (--keep-going).
     bool Run(const Statement& statement);
     // Closes every io::file still open in a variable, as the end of a script
     // does. False when a close failed; each failure is printed as a warning.
