@@ -5,8 +5,8 @@ usage: prompt_pty.py NXRUN MODULE WORKDIR transcript INPUT EXPECTED
 
 transcript: types each line of INPUT after the prompt before it appeared,
 ends with Ctrl-D, and compares everything the terminal showed (echoed
-input, results and messages) with EXPECTED, where <module> stands for the
-module's path in the banner.
+input, results and messages) with EXPECTED, where <version> and <module>
+stand for the version and the module's path in the banner.
 
 session: follows the keys and expectations of SESSION (its header says how)
 with a fresh home directory, so that the history file is its own.
@@ -14,6 +14,7 @@ The terminal is "dumb", so that the editor draws with plain characters.
 """
 import os
 import pty
+import re
 import select
 import sys
 
@@ -82,6 +83,7 @@ def transcript(nxrun, module, workdir, input_path, expected_path):
     os.write(fd, b"\x04")  # Ctrl-D: end of input
     seen, status = finish(pid, fd, seen)
     shown = seen.replace(b"\r\n", b"\n").decode().replace(module, "<module>")
+    shown = re.sub(r"^nxrun [0-9.]+ with", "nxrun <version> with", shown)
     with open(expected_path, encoding="utf-8") as f:
         expected = f.read()
     if shown != expected:
