@@ -105,7 +105,7 @@ const std::vector<ErrorMeaning> kMeanings = {
                       "the value and text forms 4)"},
     NXRUN_BINARY("io::fread"),
     {"io::fread", 5, "the text address or count is outside the string pool (address below its minimum or "
-                     "above its maximum, count below its minimum, or address plus count beyond its maximum)", 4},
+                     "above its maximum, count below its minimum, or address plus count beyond its maximum)", 4, 5},
     {"io::fread", 7, "wrong number of arguments for the form (a scalar takes 2, an array 2 or 3, "
                      "the value form 4, the text form 5)"},
 
