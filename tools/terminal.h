@@ -1,6 +1,7 @@
 // What nxrun needs of the platform: the terminal, the prompt's line reader,
-// Ctrl-C, and where the executable lies. One implementation per platform
-// (terminal.cpp: POSIX with libedit when built with it, Windows plain).
+// Ctrl-C, and where the executable lies. One file per platform
+// (terminal_posix.cpp, terminal_windows.cpp) and per line reader
+// (line_editor.cpp with libedit, line_reader.cpp plain).
 #pragma once
 
 #include <functional>
@@ -41,3 +42,7 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
+
+// The plain reading of one line after the prompt (plain_line.cpp), which
+// every line reader uses when standard input is not a terminal.
+LineReader::Result ReadPlainLine(const std::string& prompt, std::string* line);

@@ -1,86 +1,17 @@
-// The platform part of nxrun. The prompt edits lines with libedit on a POSIX
-// terminal when the build found it (NXRUN_LIBEDIT); everywhere else it reads
-// plain lines. Both give the same commands.
-#include "terminal.h"
-
+// The prompt's line editor on a POSIX terminal: libedit (emacs keys), with
+// the history in ~/.nxrun_history, Ctrl-R search, Tab completion and Ctrl-C
+// that drops the line. Standard input that is not a terminal is read plainly.
 #include <algorithm>
-#include <csignal>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
-#include <sys/stat.h>
-
-#include "script.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <clocale>
-#include <locale.h>
-#include <unistd.h>
-#if defined(NXRUN_LIBEDIT)
 #include <histedit.h>
-#endif
-#endif
+#include <locale.h>
 
-namespace {
-
-void OnInterrupt(int) {
-#if defined(_WIN32)
-    std::signal(SIGINT, OnInterrupt);  // the Windows run time resets the handler each time
-#endif
-    nxrun::RequestInterrupt();
-}
-
-}  // namespace
-
-#if defined(_WIN32)
-bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
-
-std::string ExecutableDirectory() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return "";
-    std::u16string wide(reinterpret_cast<const char16_t*>(path), length);
-    std::string text = nxhost::ToUtf8(wide);
-    size_t slash = text.find_last_of("\\/");
-    return slash == std::string::npos ? "" : text.substr(0, slash);
-}
-
-void CatchInterrupt() { std::signal(SIGINT, OnInterrupt); }
-#else
-bool StandardInputIsTerminal() { return isatty(fileno(stdin)) != 0; }
-
-std::string ExecutableDirectory() {
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "";
-    std::string text(path, static_cast<size_t>(length));
-    size_t slash = text.rfind('/');
-    return slash == std::string::npos ? "" : text.substr(0, slash);
-}
-
-void CatchInterrupt() {
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESTART;  // a read or write of the module in progress goes on
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-}
-#endif
-
-bool IsDirectory(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
-}
-
-// ---- the line reader ---------------------------------------------------------------------
+#include "terminal.h"
 
 struct LineReader::State {
     Candidates candidates;
-#if defined(NXRUN_LIBEDIT)
     EditLine* editor = nullptr;
     History* history = nullptr;
     HistEvent event;
@@ -88,10 +19,8 @@ struct LineReader::State {
     std::string prompt;
     bool cancelled = false;
     locale_t utf8 = static_cast<locale_t>(0);
-#endif
 };
 
-#if defined(NXRUN_LIBEDIT)
 namespace {
 
 LineReader::State* StateOf(EditLine* editor) {
@@ -161,11 +90,9 @@ private:
 };
 
 }  // namespace
-#endif
 
 LineReader::LineReader(bool terminal, Candidates candidates) : state_(new State) {
     state_->candidates = std::move(candidates);
-#if defined(NXRUN_LIBEDIT)
     if (!terminal) return;
     state_->utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     EditorLocale scope(state_->utf8);
@@ -193,61 +120,33 @@ LineReader::LineReader(bool terminal, Candidates candidates) : state_(new State)
         history(state_->history, &state_->event, H_LOAD, state_->historyFile.c_str());
     }
     el_source(editor, nullptr);  // the user's ~/.editrc, if any
-#else
-    (void)terminal;
-#endif
 }
 
 LineReader::~LineReader() {
-#if defined(NXRUN_LIBEDIT)
-    if (state_->editor == nullptr) return;
-    {
+    if (state_->editor != nullptr) {
         EditorLocale scope(state_->utf8);
         el_end(state_->editor);
         history_end(state_->history);
     }
     if (state_->utf8 != static_cast<locale_t>(0)) freelocale(state_->utf8);
-#endif
 }
 
-bool LineReader::Edits() const {
-#if defined(NXRUN_LIBEDIT)
-    return state_->editor != nullptr;
-#else
-    return false;
-#endif
-}
+bool LineReader::Edits() const { return state_->editor != nullptr; }
 
 LineReader::Result LineReader::Read(const std::string& prompt, std::string* line) {
-#if defined(NXRUN_LIBEDIT)
-    if (state_->editor != nullptr) {
-        EditorLocale scope(state_->utf8);
-        state_->prompt = prompt;
-        state_->cancelled = false;
-        int count = 0;
-        const char* text = el_gets(state_->editor, &count);
-        if (state_->cancelled) return Result::kCancelled;
-        if (text == nullptr || count <= 0) return Result::kEnd;
-        line->assign(text, static_cast<size_t>(count));
-        while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
-        if (line->find_first_not_of(" \t") != std::string::npos) {
-            history(state_->history, &state_->event, H_ENTER, line->c_str());
-            if (!state_->historyFile.empty())
-                history(state_->history, &state_->event, H_SAVE, state_->historyFile.c_str());
-        }
-        return Result::kLine;
+    if (state_->editor == nullptr) return ReadPlainLine(prompt, line);
+    EditorLocale scope(state_->utf8);
+    state_->prompt = prompt;
+    state_->cancelled = false;
+    int count = 0;
+    const char* text = el_gets(state_->editor, &count);
+    if (state_->cancelled) return Result::kCancelled;
+    if (text == nullptr || count <= 0) return Result::kEnd;
+    line->assign(text, static_cast<size_t>(count));
+    while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
+    if (line->find_first_not_of(" \t") != std::string::npos) {
+        history(state_->history, &state_->event, H_ENTER, line->c_str());
+        if (!state_->historyFile.empty()) history(state_->history, &state_->event, H_SAVE, state_->historyFile.c_str());
     }
-#endif
-    std::fputs(prompt.c_str(), stdout);
-    std::fflush(stdout);
-    if (!std::getline(std::cin, *line)) {
-        if (nxrun::TakeInterrupt() && !std::cin.eof()) {  // Ctrl-C at a plain prompt
-            std::cin.clear();
-            std::fputs("\n", stdout);
-            return Result::kCancelled;
-        }
-        return Result::kEnd;
-    }
-    if (!line->empty() && line->back() == '\r') line->pop_back();
     return Result::kLine;
 }
