@@ -1,8 +1,12 @@
-// Checks statements against the loaded module and runs them through the
-// reference host. One string pool serves the whole script: every string
-// literal and every reserve() is appended to it, so an address stays valid
-// for as long as the script runs (the pool may move in memory when it grows,
-// which is why values hold addresses, never pointers).
+// Runs checked statements through the reference host. One string pool serves
+// the whole run: a string literal is laid out in it the first time it is
+// evaluated and keeps that address (a loop finds it there again), and each
+// reserve() call keeps its block; so an address stays valid for as long as
+// the script runs (the pool may move in memory when it grows, which is why
+// values hold addresses, never pointers).
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -12,31 +16,14 @@ namespace nxrun {
 
 namespace {
 
+volatile std::sig_atomic_t interruptRequested = 0;
+
+constexpr size_t kMostNestedCalls = 200;  // script functions calling script functions
+
 bool IsQualified(const std::string& name) { return name.find("::") != std::string::npos; }
 
-int32_t FunctionKind(Flavour flavour) {
-    return flavour == Flavour::kInteger ? NX_KIND_INTEGER_FUNCTION : NX_KIND_REAL_FUNCTION;
-}
 int32_t ConstantKind(Flavour flavour) {
     return flavour == Flavour::kInteger ? NX_KIND_INTEGER_CONSTANT : NX_KIND_REAL_CONSTANT;
-}
-const char* FlavourName(Flavour flavour) { return flavour == Flavour::kInteger ? "integer" : "real"; }
-Flavour Other(Flavour flavour) { return flavour == Flavour::kInteger ? Flavour::kReal : Flavour::kInteger; }
-
-std::string Plural(size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
-// How many arguments a built-in takes: {least, most}; {-1, -1} for no built-in.
-std::pair<int, int> BuiltInArity(const std::string& name) {
-    if (name == "reserve" || name == "text") return {1, 1};
-    const TypeInfo* type = FindType(name);
-    if (type == nullptr) return {-1, -1};
-    if (name == "wchar_s") return {1, 2};  // (text), (text, capacity) or (capacity)
-    if (type->array) return {1, 1};        // (count)
-    if (type->element == TypeInfo::Element::kComplex) return {0, 2};
-    if (type->element == TypeInfo::Element::kClass) return {0, 0};
-    return {0, 1};
 }
 
 // A cell of the call's flavour. Handles and reals keep their 8 bytes; in the
@@ -48,11 +35,30 @@ uint64_t CellBits(const Value& value, Flavour flavour) {
     return nxhost::RealToBits(static_cast<double>(value.AsInteger()));
 }
 
+bool Truthy(const Value& value) {
+    return value.kind == Value::Kind::kReal ? value.AsReal() != 0.0 : value.bits != 0;  // NaN is true
+}
+
+bool IsFile(uint64_t handle) { return nxhost::data::Exists(handle) && RegisteredTypeName(handle) == "io::file"; }
+
+// Whether an io::file holds an open file: io::ftell reports "not open" for one
+// that does not, and has no other effect.
+bool IsOpen(uint64_t handle) {
+    std::vector<int64_t> cells{static_cast<int64_t>(handle)};
+    nxhost::ClearError();
+    nxhost::CallInteger(u"io::ftell", cells);
+    bool open = !nxhost::Error().has_value();
+    nxhost::ClearError();
+    return open;
+}
+
 }  // namespace
 
-void Evaluator::Problem(const Place& place, const std::string& message) const {
-    std::fflush(stdout);  // what the script printed so far comes first on a terminal
-    std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place.line, place.column, message.c_str());
+void RequestInterrupt() { interruptRequested = 1; }
+bool TakeInterrupt() {
+    if (interruptRequested == 0) return false;
+    interruptRequested = 0;
+    return true;
 }
 
 void Evaluator::Fail(const Place& place, const std::string& message) const {
@@ -60,143 +66,236 @@ void Evaluator::Fail(const Place& place, const std::string& message) const {
     throw Failure{};
 }
 
-// ---- checking ----------------------------------------------------------------------
-
-bool Evaluator::CheckExpression(const Expression& e, Flavour flavour, const std::set<std::string>& assigned,
-                                bool* ok) const {
-    auto problem = [&](const std::string& message) {
-        Problem(e.place, message);
-        *ok = false;
-    };
-    switch (e.kind) {
-        case Expression::Kind::kVariable:
-            if (assigned.count(e.name) == 0) problem("variable \"" + e.name + "\" has no value yet");
-            break;
-        case Expression::Kind::kConstant:
-            if (nxhost::Find(ConstantKind(flavour), nxhost::FromUtf8(e.name)) != nullptr) break;
-            if (nxhost::Find(ConstantKind(Other(flavour)), nxhost::FromUtf8(e.name)) != nullptr)
-                problem("\"" + e.name + "\" is a constant of the " + FlavourName(Other(flavour)) + " flavour only");
-            else
-                problem("unknown constant \"" + e.name + "\"");
-            break;
-        case Expression::Kind::kNew:
-            if (nxhost::Find(NX_KIND_INTEGER_CONSTANT, nxhost::FromUtf8(e.name)) == nullptr || !IsQualified(e.name))
-                problem("\"" + e.name + "\" is not a type that the module registered (built-in types are made "
-                        "with calls such as int64(5) or wchar_s(\"text\", 10))");
-            break;
-        case Expression::Kind::kBraces: {
-            const TypeInfo* type = FindType(e.name);
-            if (type == nullptr || !type->array) problem("\"" + e.name + "{...}\" is not an array type");
-            break;
-        }
-        case Expression::Kind::kCall: {
-            size_t given = e.arguments.size();
-            if (IsQualified(e.name)) {
-                const nxhost::Registered* f = nxhost::Find(FunctionKind(flavour), nxhost::FromUtf8(e.name));
-                if (f == nullptr) {
-                    problem("unknown function \"" + e.name + "\"");
-                } else if (f->parameterCode >= 0 && given != static_cast<size_t>(f->parameterCode) + 1) {
-                    problem(e.name + " takes " + Plural(static_cast<size_t>(f->parameterCode) + 1, "argument") +
-                            ", given " + std::to_string(given));
-                }
-            } else {
-                auto [least, most] = BuiltInArity(e.name);
-                if (least < 0) {
-                    problem("unknown function \"" + e.name + "\"");
-                } else if (given < static_cast<size_t>(least) || given > static_cast<size_t>(most)) {
-                    std::string range = least == most ? Plural(static_cast<size_t>(least), "argument")
-                                                      : std::to_string(least) + " to " + Plural(static_cast<size_t>(most), "argument");
-                    problem(e.name + " takes " + range + ", given " + std::to_string(given));
-                }
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    for (const Expression& argument : e.arguments) CheckExpression(argument, flavour, assigned, ok);
-    return *ok;
+void Evaluator::CheckInterrupt(const Place& place) {
+    if (!TakeInterrupt()) return;
+    if (options_.prompt) std::printf("\n");  // after the "^C" that the terminal shows
+    Problem(place, "interrupted");
+    throw Interrupted{};
 }
 
-bool Evaluator::Check(const Statement& statement, std::set<std::string>* assigned) const {
-    bool ok = true;
-    // Values are evaluated left to right, so a variable passed as &name has
-    // a value in the expressions after the one that passes it.
-    for (const Expression& e : statement.expressions) {
-        CheckExpression(e, statement.flavour, *assigned, &ok);
-        std::vector<const Expression*> open{&e};
-        while (!open.empty()) {
-            const Expression* next = open.back();
-            open.pop_back();
-            if (next->kind == Expression::Kind::kReference) assigned->insert(next->name);
-            for (const Expression& argument : next->arguments) open.push_back(&argument);
-        }
-    }
-    if (statement.kind == Statement::Kind::kDelete && assigned->count(statement.target) == 0) {
-        Problem(statement.targetPlace, "variable \"" + statement.target + "\" has no value yet");
-        ok = false;
-    }
-    if (statement.kind == Statement::Kind::kAssign) assigned->insert(statement.target);
-    return ok;
+std::vector<std::string> Evaluator::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : globals_) names.push_back(entry.first);
+    for (const auto& entry : functions_) names.push_back(entry.first);
+    return names;
 }
 
-// ---- running --------------------------------------------------------------------------
+const Value* Evaluator::Lookup(const std::string& name) const {
+    if (!frames_.empty()) {
+        auto local = frames_.back().variables.find(name);
+        if (local != frames_.back().variables.end()) return &local->second;
+    }
+    auto global = globals_.find(name);
+    return global != globals_.end() ? &global->second : nullptr;
+}
+
+// An assignment in a function makes a local variable, also when a global has
+// the same name; at the top level it sets the global.
+void Evaluator::Store(const std::string& name, const Value& value) {
+    (frames_.empty() ? globals_ : frames_.back().variables)[name] = value;
+}
+
+// ---- statements ------------------------------------------------------------------------
 
 bool Evaluator::Run(const Statement& statement) {
     try {
-        switch (statement.kind) {
-            case Statement::Kind::kEvaluate: {
-                Value value = Evaluate(statement.expressions[0], statement.flavour);
-                if (options_.prompt) std::printf("= %s\n", ShowValue(value, false).c_str());
-                break;
-            }
-            case Statement::Kind::kAssign: {
-                Value value = Evaluate(statement.expressions[0], statement.flavour);
-                Store(statement.target, value);
-                if (options_.prompt) std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
-                break;
-            }
-            case Statement::Kind::kPrint: {
-                std::string line;
-                for (size_t i = 0; i < statement.expressions.size(); ++i) {
-                    if (i > 0) line += ' ';
-                    line += ShowValue(Evaluate(statement.expressions[i], statement.flavour), true);
-                }
-                std::printf("%s\n", line.c_str());
-                break;
-            }
-            case Statement::Kind::kDelete: {
-                auto found = variables_.find(statement.target);
-                if (found == variables_.end())
-                    Fail(statement.targetPlace, "variable \"" + statement.target + "\" has no value (its assignment failed)");
-                const Value& value = found->second;
-                if (value.kind != Value::Kind::kHandle) Fail(statement.targetPlace, statement.target + " is not a data object");
-                if (!nxhost::data::Exists(value.bits)) Fail(statement.targetPlace, statement.target + " was already deleted");
-                nxhost::data::Destroy(value.bits);  // an open io::file is closed by its destruction callback
-                break;
-            }
-        }
+        CheckInterrupt(statement.place);
+        Execute(statement, options_.prompt);
     } catch (const Failure&) {
+        frames_.clear();
+        return false;
+    } catch (const Interrupted&) {
+        frames_.clear();
         return false;
     }
     return true;
 }
 
-void Evaluator::Store(const std::string& name, const Value& value) { variables_[name] = value; }
+Evaluator::Flow Evaluator::ExecuteBlock(const std::vector<Statement>& block) {
+    for (const Statement& statement : block) {
+        CheckInterrupt(statement.place);
+        Flow flow = Execute(statement, false);
+        if (flow != Flow::kNext) return flow;
+    }
+    return Flow::kNext;
+}
+
+Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
+    using Kind = Statement::Kind;
+    switch (statement.kind) {
+        case Kind::kEvaluate: {
+            Value value = Evaluate(statement.expressions[0], statement.flavour);
+            if (show) std::printf("= %s\n", ShowValue(value, false).c_str());
+            break;
+        }
+        case Kind::kAssign: {
+            Value value = Evaluate(statement.expressions[0], statement.flavour);
+            Store(statement.target, value);
+            if (show) std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
+            break;
+        }
+        case Kind::kPrint: {
+            std::string line;
+            for (size_t i = 0; i < statement.expressions.size(); ++i) {
+                if (i > 0) line += ' ';
+                line += ShowValue(Evaluate(statement.expressions[i], statement.flavour), true);
+            }
+            std::printf("%s\n", line.c_str());
+            break;
+        }
+        case Kind::kDelete:
+            Delete(statement);
+            break;
+        case Kind::kIf: {
+            if (Truthy(Evaluate(statement.expressions[0], statement.flavour))) return ExecuteBlock(statement.body);
+            for (const Statement& branch : statement.branches) {
+                if (branch.kind == Kind::kElse || Truthy(Evaluate(branch.expressions[0], branch.flavour)))
+                    return ExecuteBlock(branch.body);
+            }
+            break;
+        }
+        case Kind::kWhile:
+            while (Truthy(Evaluate(statement.expressions[0], statement.flavour))) {
+                Flow flow = ExecuteBlock(statement.body);
+                if (flow == Flow::kBreak) break;
+                if (flow == Flow::kReturn) return flow;
+                CheckInterrupt(statement.place);
+            }
+            break;
+        case Kind::kFor:
+            return ExecuteFor(statement);
+        case Kind::kBreak: return Flow::kBreak;
+        case Kind::kContinue: return Flow::kContinue;
+        case Kind::kReturn: {
+            // Evaluated first: a call in it pushes and pops frames.
+            Value result = statement.expressions.empty() ? Value::Integer(0)
+                                                         : Evaluate(statement.expressions[0], statement.flavour);
+            frames_.back().result = result;
+            return Flow::kReturn;
+        }
+        case Kind::kFunction:  // learnt by Prepare
+        case Kind::kElif:
+        case Kind::kElse:
+        case Kind::kEnd:       // folded into their blocks
+            break;
+    }
+    return Flow::kNext;
+}
+
+// for NAME = FIRST, LAST [, STEP]: FIRST to LAST inclusive; the three are
+// evaluated once, and the variable is set from the count each time round (a
+// change to it in the body does not change the count).
+Evaluator::Flow Evaluator::ExecuteFor(const Statement& loop) {
+    std::vector<Value> bounds;
+    for (const Expression& e : loop.expressions) {
+        bounds.push_back(Evaluate(e, loop.flavour));
+        if (bounds.back().kind == Value::Kind::kHandle)
+            Fail(e.place, "a for loop counts with numbers, given " + ShowValue(bounds.back(), false));
+    }
+    if (bounds.size() == 2) bounds.push_back(Value::Integer(1));
+    bool real = false;
+    for (const Value& v : bounds) real = real || v.kind == Value::Kind::kReal;
+    const Place& stepPlace = loop.expressions.size() > 2 ? loop.expressions[2].place : loop.place;
+    auto body = [&](const Value& count) {
+        Store(loop.target, count);
+        Flow flow = ExecuteBlock(loop.body);
+        CheckInterrupt(loop.place);
+        return flow;
+    };
+    if (real) {
+        auto toReal = [](const Value& v) { return v.kind == Value::Kind::kReal ? v.AsReal() : static_cast<double>(v.AsInteger()); };
+        double count = toReal(bounds[0]), last = toReal(bounds[1]), step = toReal(bounds[2]);
+        if (step == 0) Fail(stepPlace, "the step of a for loop is 0");
+        while (step > 0 ? count <= last : count >= last) {
+            Flow flow = body(Value::Real(count));
+            if (flow == Flow::kBreak) break;
+            if (flow == Flow::kReturn) return flow;
+            count += step;
+        }
+        return Flow::kNext;
+    }
+    int64_t count = bounds[0].AsInteger(), last = bounds[1].AsInteger(), step = bounds[2].AsInteger();
+    if (step == 0) Fail(stepPlace, "the step of a for loop is 0");
+    while (step > 0 ? count <= last : count >= last) {
+        Flow flow = body(Value::Integer(count));
+        if (flow == Flow::kBreak) break;
+        if (flow == Flow::kReturn) return flow;
+        if (__builtin_add_overflow(count, step, &count)) break;  // past the last 64-bit integer: done
+    }
+    return Flow::kNext;
+}
+
+void Evaluator::Delete(const Statement& statement) {
+    const Value* found = Lookup(statement.target);
+    if (found == nullptr)
+        Fail(statement.targetPlace, "variable \"" + statement.target + "\" has no value (its assignment failed)");
+    Value value = *found;
+    if (value.kind != Value::Kind::kHandle) Fail(statement.targetPlace, statement.target + " is not a data object");
+    if (!nxhost::data::Exists(value.bits)) Fail(statement.targetPlace, statement.target + " was already deleted");
+    // An open io::file is closed first, so that a failed close is seen (its
+    // destruction would close it silently).
+    bool closed = CloseFile("in " + statement.target, value, &statement.targetPlace);
+    nxhost::data::Destroy(value.bits);
+    if (!closed) throw Failure{};
+}
+
+// Closes the file of an io::file that is open; false (with a warning that
+// names it by `which`: "in f") when the close fails. `place` is the
+// statement's, or null at the end of a run.
+bool Evaluator::CloseFile(const std::string& which, const Value& value, const Place* place) {
+    if (value.kind != Value::Kind::kHandle || !IsFile(value.bits) || !IsOpen(value.bits)) return true;
+    std::vector<int64_t> cells{static_cast<int64_t>(value.bits)};
+    nxhost::ClearError();
+    int64_t result = nxhost::CallInteger(u"io::fclose", cells);
+    nxhost::ClearError();
+    if (result == 0) return true;
+    std::string message = "warning: closing the io::file " + which +
+                          " failed (io::fclose returned -1); what was written to it may be lost";
+    std::fflush(stdout);
+    if (place != nullptr)
+        std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place->line, place->column, message.c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", scriptName_.c_str(), message.c_str());
+    return false;
+}
+
+bool Evaluator::CloseFiles() {
+    bool ok = true;
+    for (const MadeFile& made : files_) {
+        if (!nxhost::data::Exists(made.handle)) continue;
+        std::string holder;
+        for (const auto& [name, value] : globals_) {
+            if (value.kind == Value::Kind::kHandle && value.bits == made.handle) {
+                holder = "in " + name;
+                break;
+            }
+        }
+        if (holder.empty()) holder = "made on line " + std::to_string(made.place.line) + " (in no variable now)";
+        std::string name = scriptName_;
+        scriptName_ = made.script;  // the warning names the script that made the file
+        ok = CloseFile(holder, Value::Handle(made.handle), nullptr) && ok;
+        scriptName_ = name;
+    }
+    return ok;
+}
+
+// ---- expressions -----------------------------------------------------------------------
 
 Value Evaluator::Evaluate(const Expression& e, Flavour flavour) {
     switch (e.kind) {
         case Expression::Kind::kInteger: return Value::Integer(e.integer);
         case Expression::Kind::kReal: return Value::Real(e.real);
-        case Expression::Kind::kString: return Value::Address(nxhost::CallPool().Add(e.text));
+        case Expression::Kind::kString:
+            if (e.poolAddress < 0) e.poolAddress = nxhost::CallPool().Add(e.text);
+            return Value::Address(e.poolAddress);
         case Expression::Kind::kVariable: {
-            auto found = variables_.find(e.name);
-            if (found == variables_.end()) Fail(e.place, "variable \"" + e.name + "\" has no value (its assignment failed)");
-            return found->second;
+            const Value* found = Lookup(e.name);
+            if (found == nullptr) Fail(e.place, "variable \"" + e.name + "\" has no value (its assignment failed)");
+            return *found;
         }
         case Expression::Kind::kReference: {
-            auto found = variables_.find(e.name);
-            return found != variables_.end() ? found->second : Value::Integer(0);
+            const Value* found = Lookup(e.name);
+            return found != nullptr ? *found : Value::Integer(0);
         }
         case Expression::Kind::kConstant: {
             const nxhost::Registered* c = nxhost::Find(ConstantKind(flavour), nxhost::FromUtf8(e.name));
@@ -206,13 +305,94 @@ Value Evaluator::Evaluate(const Expression& e, Flavour flavour) {
             const nxhost::Registered* c = nxhost::Find(NX_KIND_INTEGER_CONSTANT, nxhost::FromUtf8(e.name));
             uint64_t handle = nxhost::data::NewObject(static_cast<int32_t>(c->value));
             if (handle == 0) Fail(e.place, "the data-object library could not make a " + e.name);
+            if (IsFile(handle)) files_.push_back({handle, scriptName_, e.place});
             return Value::Handle(handle);
         }
         case Expression::Kind::kBraces: return MakeArray(e, flavour);
+        case Expression::Kind::kUnary:
+        case Expression::Kind::kBinary: return Operate(e, flavour);
         case Expression::Kind::kCall:
-            return IsQualified(e.name) ? CallFunction(e, flavour) : CallBuiltIn(e, flavour);
+            if (IsQualified(e.name)) return CallFunction(e, flavour);
+            if (BuiltInArity(e.name).first >= 0) return CallBuiltIn(e, flavour);
+            return CallScriptFunction(e, flavour);
     }
     return Value{};
+}
+
+// The operators. Integers (and string-pool addresses, which are integers)
+// give 64-bit integers that wrap around in two's complement; a real on
+// either side gives a real. Comparisons and logic give 1 or 0.
+Value Evaluator::Operate(const Expression& e, Flavour flavour) {
+    const std::string& op = e.name;
+    if (op == "and" || op == "or") {  // the right side is evaluated only when it decides
+        bool left = Truthy(Evaluate(e.arguments[0], flavour));
+        if (left == (op == "or")) return Value::Integer(left ? 1 : 0);
+        return Value::Integer(Truthy(Evaluate(e.arguments[1], flavour)) ? 1 : 0);
+    }
+    if (op == "not") return Value::Integer(Truthy(Evaluate(e.arguments[0], flavour)) ? 0 : 1);
+
+    std::vector<Value> sides;
+    for (const Expression& side : e.arguments) sides.push_back(Evaluate(side, flavour));
+    bool equality = op == "==" || op == "!=";
+    bool handles = false;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        if (sides[i].kind != Value::Kind::kHandle) continue;
+        handles = true;
+        if (!equality)
+            Fail(e.arguments[i].place, "\"" + op + "\" needs a number, given the data object " + ShowValue(sides[i], false));
+    }
+    if (handles) return Value::Integer((sides[0].bits == sides[1].bits) == (op == "==") ? 1 : 0);
+
+    if (sides.size() == 1) {  // unary minus
+        const Value& v = sides[0];
+        if (v.kind == Value::Kind::kReal) return Value::Real(-v.AsReal());
+        return Value::Integer(static_cast<int64_t>(0 - v.bits));
+    }
+    bool real = sides[0].kind == Value::Kind::kReal || sides[1].kind == Value::Kind::kReal;
+    if (real) {
+        auto toReal = [](const Value& v) { return v.kind == Value::Kind::kReal ? v.AsReal() : static_cast<double>(v.AsInteger()); };
+        double a = toReal(sides[0]), b = toReal(sides[1]);
+        switch (op[0]) {
+            case '+': return Value::Real(a + b);
+            case '-': return Value::Real(a - b);
+            case '*': return Value::Real(a * b);
+            case '/': return Value::Real(a / b);
+            case '%': return Value::Real(std::fmod(a, b));
+        }
+        bool result = op == "==" ? a == b : op == "!=" ? a != b : op == "<" ? a < b
+                    : op == "<=" ? a <= b : op == ">" ? a > b : a >= b;
+        return Value::Integer(result ? 1 : 0);
+    }
+    int64_t a = sides[0].AsInteger(), b = sides[1].AsInteger();
+    uint64_t ua = sides[0].bits, ub = sides[1].bits;
+    switch (op[0]) {
+        case '+': return Value::Integer(static_cast<int64_t>(ua + ub));
+        case '-': return Value::Integer(static_cast<int64_t>(ua - ub));
+        case '*': return Value::Integer(static_cast<int64_t>(ua * ub));
+        case '/':
+        case '%':
+            if (b == 0) Fail(e.place, op == "/" ? "division by zero" : "remainder by zero");
+            if (b == -1) return Value::Integer(op == "/" ? static_cast<int64_t>(0 - ua) : 0);  // INT64_MIN / -1 wraps
+            return Value::Integer(op == "/" ? a / b : a % b);  // truncated toward zero
+    }
+    bool result = op == "==" ? a == b : op == "!=" ? a != b : op == "<" ? a < b
+                : op == "<=" ? a <= b : op == ">" ? a > b : a >= b;
+    return Value::Integer(result ? 1 : 0);
+}
+
+Value Evaluator::CallScriptFunction(const Expression& call, Flavour flavour) {
+    const Function& function = functions_.at(call.name);
+    std::shared_ptr<const Statement> definition = function.definition;  // lives on if redefined meanwhile
+    Frame frame;
+    for (size_t i = 0; i < call.arguments.size(); ++i)
+        frame.variables[definition->parameters[i]] = Evaluate(call.arguments[i], flavour);
+    if (frames_.size() >= kMostNestedCalls)
+        Fail(call.place, "calls of script functions nested more than " + std::to_string(kMostNestedCalls) + " deep");
+    frames_.push_back(std::move(frame));
+    ExecuteBlock(definition->body);  // a failure unwinds to Run, which drops every frame
+    Value result = frames_.back().result;
+    frames_.pop_back();
+    return result;
 }
 
 Value Evaluator::CallFunction(const Expression& call, Flavour flavour) {
@@ -236,19 +416,8 @@ Value Evaluator::CallFunction(const Expression& call, Flavour flavour) {
         result = nxhost::RealToBits(nxhost::CallReal(name, cells, &refused));
         for (size_t i = 0; i < cells.size(); ++i) after[i] = nxhost::RealToBits(cells[i]);
     }
-    if (refused) Fail(call.place, "the host refused the call of " + call.name);  // Check rules this out
-
-    if (std::optional<nxhost::RunError> error = nxhost::Error()) {
-        nxhost::ClearError();
-        std::string reported = nxhost::ToUtf8(error->name);
-        const char* meaning = MeaningOf(reported, error->code);
-        const char* flavourName = error->flavour == NX_FLAVOUR_INTEGER ? "integer"
-                                : error->flavour == NX_FLAVOUR_REAL    ? "real" : "unknown flavour";
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s:%d: %s (%s): error %d: %s\n", scriptName_.c_str(), call.place.line,
-                     reported.c_str(), flavourName, error->code, meaning != nullptr ? meaning : "no meaning known");
-        throw Failure{};
-    }
+    if (refused) Fail(call.place, "the host refused the call of " + call.name);  // the check rules this out
+    if (nxhost::Error()) ReportModuleError(call, arguments);
 
     // &name arguments receive what the function left in their cells (the
     // scanning functions store there, io::printf's %n and io::fread too).
@@ -263,9 +432,53 @@ Value Evaluator::CallFunction(const Expression& call, Flavour flavour) {
     // A function that hands back one of its data objects (io::fopen) returns
     // the object's bits; the result then stays that object.
     for (const Value& argument : arguments) {
-        if (argument.kind == Value::Kind::kHandle && argument.bits == result && result != 0) return argument;
+        if (argument.kind == Value::Kind::kHandle && argument.bits == result && result != 0) {
+            if (call.name == "io::fopen" && arguments.size() == 3 && arguments[2].kind == Value::Kind::kAddress)
+                modes_[result] = nxhost::ToUtf8(nxhost::CallPool().At(static_cast<int32_t>(arguments[2].AsInteger())));
+            return argument;
+        }
     }
     return flavour == Flavour::kInteger ? Value::Integer(static_cast<int64_t>(result)) : Value{Value::Kind::kReal, result};
+}
+
+// One line for the error the module reported: the place of the call, the
+// function and flavour it reported, the code, the argument it is about where
+// the code says, and its meaning; then a hint where the cause is plain.
+void Evaluator::ReportModuleError(const Expression& call, const std::vector<Value>& arguments) {
+    nxhost::RunError error = *nxhost::Error();
+    nxhost::ClearError();
+    std::string reported = nxhost::ToUtf8(error.name);
+    const ErrorMeaning* entry = FindMeaning(reported, error.code);
+    const char* flavourName = error.flavour == NX_FLAVOUR_INTEGER ? "integer"
+                            : error.flavour == NX_FLAVOUR_REAL    ? "real" : "unknown flavour";
+    std::string about;
+    if (entry != nullptr && entry->argument != 0) {
+        int chosen = entry->argument;
+        if (entry->otherArgument != 0) {
+            // Two addresses can be meant: name the one outside the pool.
+            const nxhost::Pool& pool = nxhost::CallPool();
+            auto outside = [&](int position) {
+                if (position > static_cast<int>(arguments.size())) return false;
+                const Value& v = arguments[position - 1];
+                double address = v.kind == Value::Kind::kReal ? std::trunc(v.AsReal()) : static_cast<int32_t>(v.bits);
+                return !(address >= pool.min() && address <= pool.max());
+            };
+            chosen = outside(entry->argument) ? entry->argument : outside(entry->otherArgument) ? entry->otherArgument : 0;
+        }
+        if (chosen != 0) about = " (argument " + std::to_string(chosen) + ")";
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s:%d:%d: %s (%s): error %d: %s%s\n", scriptName_.c_str(), call.place.line,
+                 call.place.column, reported.c_str(), flavourName, error.code,
+                 entry != nullptr ? entry->meaning : "no meaning known", about.c_str());
+    std::string mode;
+    if (!arguments.empty() && arguments[0].kind == Value::Kind::kHandle) {
+        auto found = modes_.find(arguments[0].bits);
+        if (found != modes_.end()) mode = found->second;
+    }
+    std::string hint = HintFor(reported, error.code, arguments, mode);
+    if (!hint.empty()) std::fprintf(stderr, "hint: %s\n", hint.c_str());
+    throw Failure{};
 }
 
 Value Evaluator::CallBuiltIn(const Expression& call, Flavour flavour) {
@@ -281,14 +494,23 @@ Value Evaluator::CallBuiltIn(const Expression& call, Flavour flavour) {
 
     if (call.name == "reserve") {
         // Room for N characters and a NUL after them, all NUL: a buffer of
-        // maximum length N ends within the pool (address + N <= max).
-        return Value::Address(pool.Reserve(count(0, "a count") + 1));
+        // maximum length N ends within the pool (address + N <= max). The
+        // same call evaluated again (in a loop) clears and reuses its block
+        // when it is large enough.
+        int32_t room = count(0, "a count") + 1;
+        if (call.poolAddress < 0 || call.poolRoom < room) {
+            call.poolAddress = pool.Reserve(room);
+            call.poolRoom = room;
+        } else {
+            std::fill(pool.data() + call.poolAddress, pool.data() + call.poolAddress + call.poolRoom, NxChar{0});
+        }
+        return Value::Address(call.poolAddress);
     }
     if (call.name == "text") {
         const Value& v = arguments[0];
         if (v.kind == Value::Kind::kHandle && TypeOfObject(v.bits) != nullptr &&
-            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0)
-            return Value::Address(pool.Add(nxhost::data::StringText(v.bits)));
+            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0)  // a new copy each time: a
+            return Value::Address(pool.Add(nxhost::data::StringText(v.bits)));  // variable may keep one
         if ((v.kind == Value::Kind::kAddress || v.kind == Value::Kind::kInteger) && v.AsInteger() >= 0 &&
             v.AsInteger() < pool.size())
             return Value::Address(static_cast<int32_t>(v.AsInteger()));

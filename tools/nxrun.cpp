@@ -2,15 +2,18 @@
 // NxIO32W by path as a real host engine does. With no script and a terminal
 // on standard input it is an interactive prompt.
 //
-// Exit status: 0 when the script ran without a run-time error, 1 after one,
-// 2 when the script could not be parsed or checked, the module could not be
-// loaded, or the command line was wrong.
+// Exit status: 0 when the script ran without a run-time error, 1 after one
+// (or when closing a file left open failed), 2 when the script could not be
+// read, parsed or checked, the module could not be loaded, or the command
+// line was wrong.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "diagnose.h"
 #include "script.h"
@@ -25,41 +28,51 @@ const char kUsage[] =
     "script from standard input; no FILE on a terminal gives a prompt.\n"
     "\n"
     "options:\n"
-    "  -m, --module PATH   the module to load (default: " NXIO_DEFAULT_MODULE ")\n"
+    "  -e STMT             run the statement STMT before any FILE (repeatable)\n"
+    "  -i, --interactive   the prompt after the statements and the FILE, with\n"
+    "                      their variables; also when standard input is not a\n"
+    "                      terminal\n"
+    "  -m, --module PATH   the module to load (default: the one built with nxrun,\n"
+    "                      else NxIO32W next to nxrun or in its installed place)\n"
     "  -k, --keep-going    go on with the next statement after a run-time error\n"
-    "  -i, --interactive   prompt and show each result, also when standard input\n"
-    "                      is not a terminal\n"
     "      --error-table   print the meaning of every error code, as a table\n"
+    "      --function-table  print a call of every function in each flavour and\n"
+    "                      its result, as a table\n"
+    "      --version       print the version\n"
     "  -h, --help          print this help\n"
     "\n"
-    "exit status: 0 ran without a run-time error, 1 after a run-time error,\n"
-    "2 the script could not be parsed or the module could not be loaded.\n"
-    "The language is described in docs/runner.md.\n";
+    "exit status: 0 ran without a run-time error, 1 after a run-time error or a\n"
+    "failed close of a file left open, 2 the script could not be read, parsed\n"
+    "or checked, the module could not be loaded, or the command line was wrong.\n"
+    "The language is described in docs/runner.md and in nxrun(1).\n";
 
 constexpr int kOk = 0;
 constexpr int kRunTimeError = 1;
 constexpr int kCannotRun = 2;
 
 struct CommandLine {
-    std::string module = NXIO_DEFAULT_MODULE;
-    std::string script;  // empty: standard input
+    std::string module;       // empty: the default
+    std::string script;       // empty: standard input
     bool haveScript = false;  // a FILE or "-" was given
+    std::vector<std::string> statements;  // -e
     bool keepGoing = false;
     bool interactive = false;
     bool errorTable = false;
+    bool functionTable = false;
     bool help = false;
+    bool version = false;
 };
 
 bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
     bool& haveScript = line->haveScript;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "-m" || arg == "--module") {
+        if (arg == "-m" || arg == "--module" || arg == "-e") {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "nxrun: %s needs a path\n", arg.c_str());
+                std::fprintf(stderr, "nxrun: %s needs %s\n", arg.c_str(), arg == "-e" ? "a statement" : "a path");
                 return false;
             }
-            line->module = argv[++i];
+            (arg == "-e" ? line->statements.emplace_back() : line->module) = argv[++i];
         } else if (arg.rfind("--module=", 0) == 0) {
             line->module = arg.substr(9);
         } else if (arg == "-k" || arg == "--keep-going") {
@@ -68,6 +81,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
             line->interactive = true;
         } else if (arg == "--error-table") {
             line->errorTable = true;
+        } else if (arg == "--function-table") {
+            line->functionTable = true;
+        } else if (arg == "--version") {
+            line->version = true;
         } else if (arg == "-h" || arg == "--help") {
             line->help = true;
         } else if ((arg.size() > 1 && arg[0] == '-') || haveScript) {
@@ -79,6 +96,32 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line) {
         }
     }
     return true;
+}
+
+bool FileExists(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+// The module when -m gives none: the one built with nxrun while it is there,
+// else the installed one, next to nxrun or in the library directory beside
+// its bin directory.
+std::string DefaultModule() {
+    if (FileExists(NXIO_DEFAULT_MODULE)) return NXIO_DEFAULT_MODULE;
+    std::string directory = ExecutableDirectory();
+    if (directory.empty()) return NXIO_DEFAULT_MODULE;
+#if defined(_WIN32)
+    std::vector<std::string> places = {directory + "\\NxIO32W.dll", directory + "\\..\\lib\\nxio\\NxIO32W.dll"};
+#else
+    std::vector<std::string> places = {directory + "/NxIO32W.so",
+                                       directory + "/../lib/i386-linux-gnu/nxio/NxIO32W.so"};
+#endif
+    for (const std::string& place : places) {
+        if (FileExists(place)) return place;
+    }
+    return NXIO_DEFAULT_MODULE;  // the message then names where it was looked for first
 }
 
 // Why a file cannot be the 32-bit module, read from its header before the
@@ -126,6 +169,10 @@ bool LoadModule(const std::string& path) {
             reason = nxhost::RefusalReason();  // names a missing host operation or key
             nxhost::Shutdown();
         } else {
+            // Address 0 holds a NUL of the runner's own, so that no string or
+            // reserve() is at 0: io::setlocale returns its buffer's address,
+            // which must not look like its failure value 0.
+            nxhost::CallPool().Reserve(1);
             return true;
         }
     }
@@ -133,21 +180,30 @@ bool LoadModule(const std::string& path) {
     return false;
 }
 
-bool ReadLines(const CommandLine& line, std::vector<std::string>* lines) {
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
     std::ifstream file;
-    if (!line.script.empty()) {
-        file.open(line.script, std::ios::binary);
+    if (!path.empty()) {
+        if (IsDirectory(path)) {
+            std::fprintf(stderr, "nxrun: cannot run %s: it is a directory\n", path.c_str());
+            return false;
+        }
+        file.open(path, std::ios::binary);
         if (!file) {
-            std::fprintf(stderr, "nxrun: cannot open %s: %s\n", line.script.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "nxrun: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
             return false;
         }
     }
-    std::istream& in = line.script.empty() ? std::cin : file;
+    std::istream& in = path.empty() ? std::cin : file;
     std::string text;
     while (std::getline(in, text)) {
         if (!text.empty() && text.back() == '\r') text.pop_back();  // a script saved with "\r\n"
         if (lines->empty() && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         lines->push_back(text);
+    }
+    if (in.bad()) {
+        std::fprintf(stderr, "nxrun: cannot read %s: %s\n", path.empty() ? "standard input" : path.c_str(),
+                     std::strerror(errno));
+        return false;
     }
     return true;
 }
@@ -157,70 +213,144 @@ void PrintSyntaxError(const std::string& name, const nxrun::SyntaxError& error) 
     std::fprintf(stderr, "%s:%d:%d: %s\n", name.c_str(), error.place.line, error.place.column, error.message.c_str());
 }
 
-// A whole script: parsed and checked before anything runs, so that a mistake
-// on its last line does not come after the effects of the first.
-int RunScript(const CommandLine& line, const std::string& name) {
-    std::vector<std::string> lines;
-    if (!ReadLines(line, &lines)) return kCannotRun;
-    std::vector<nxrun::Statement> statements;
+// Parses lines into blocks; false after a syntax error (each printed).
+bool Parse(const std::string& name, const std::vector<std::string>& lines, int firstLine,
+           std::vector<nxrun::Statement>* program) {
+    nxrun::BlockBuilder builder;
     bool parsed = true;
     for (size_t i = 0; i < lines.size(); ++i) {
         nxrun::Statement statement;
         nxrun::SyntaxError error;
         bool has = false;
-        if (!nxrun::ParseLine(lines[i], static_cast<int>(i + 1), &statement, &has, &error)) {
+        if (!nxrun::ParseLine(lines[i], firstLine + static_cast<int>(i), &statement, &has, &error) ||
+            (has && !builder.Add(std::move(statement), &error))) {
             PrintSyntaxError(name, error);
             parsed = false;
-        } else if (has) {
-            statements.push_back(std::move(statement));
         }
     }
-    if (!parsed || !LoadModule(line.module)) return kCannotRun;
-
-    nxrun::Evaluator evaluator(name, nxrun::Options{line.keepGoing, false});
-    std::set<std::string> assigned;
-    bool checked = true;
-    for (const nxrun::Statement& statement : statements) checked = evaluator.Check(statement, &assigned) && checked;
-    int status = checked ? kOk : kCannotRun;
-    for (size_t i = 0; checked && i < statements.size(); ++i) {
-        if (evaluator.Run(statements[i])) continue;
-        status = kRunTimeError;
-        if (!line.keepGoing) break;
+    for (const nxrun::SyntaxError& error : builder.Unclosed()) {
+        PrintSyntaxError(name, error);
+        parsed = false;
     }
-    std::fflush(stdout);
-    nxhost::Shutdown();  // destroys the objects left (closing their files) and unloads the module
-    return status;
+    *program = builder.Take();
+    return parsed;
 }
 
-// One statement per line, each result shown; mistakes are reported and the
-// prompt goes on. Ends with status 0 at the end of the input.
-int RunPrompt(const CommandLine& line) {
-    if (!LoadModule(line.module)) return kCannotRun;
-    const std::string name = "<stdin>";
-    nxrun::Evaluator evaluator(name, nxrun::Options{true, true});
-    std::set<std::string> assigned;
-    std::string text;
-    for (int number = 1;; ++number) {
-        std::printf("nx> ");
+// A session: the statements of -e, the script, then the prompt, all with
+// one evaluator, so that each part sees the variables of the parts before.
+class Session {
+public:
+    explicit Session(const CommandLine& line)
+        : line_(line), evaluator_("", nxrun::Options{false}) {}
+
+    // A whole program: parsed and checked before its first statement runs, so
+    // that a mistake on its last line does not come after the effects of the
+    // first. Returns the exit status.
+    int RunProgram(const std::string& name, const std::vector<std::string>& lines, int firstLine) {
+        std::vector<nxrun::Statement> program;
+        evaluator_.SetScriptName(name);
+        if (!Parse(name, lines, firstLine, &program)) return kCannotRun;
+        std::set<std::string> tried = assigned_;
+        if (!evaluator_.Prepare(program, &tried)) return kCannotRun;
+        assigned_ = tried;
+        int status = kOk;
+        for (const nxrun::Statement& statement : program) {
+            if (evaluator_.Run(statement)) continue;
+            status = kRunTimeError;
+            if (!line_.keepGoing) break;
+        }
         std::fflush(stdout);
-        if (!std::getline(std::cin, text)) break;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+        return status;
+    }
+
+    int RunPrompt();
+
+    // Closes the files left open; the exit status after `status`.
+    int Finish(int status) {
+        bool closed = evaluator_.CloseFiles();
+        std::fflush(stdout);
+        nxhost::Shutdown();  // destroys the objects left and unloads the module
+        return !closed && status == kOk ? kRunTimeError : status;
+    }
+
+private:
+    std::vector<std::string> Candidates() const;
+    bool Command(const std::string& text, bool* leave);
+
+    const CommandLine& line_;
+    nxrun::Evaluator evaluator_;
+    std::set<std::string> assigned_;
+};
+
+std::vector<std::string> Session::Candidates() const {
+    std::vector<std::string> names = nxrun::Keywords();
+    for (const nxhost::Registered& entry : nxhost::RegistryContents()) names.push_back(nxhost::ToUtf8(entry.name));
+    for (const std::string& name : evaluator_.Names()) names.push_back(name);
+    return names;
+}
+
+// The prompt's own commands: help, help NAME, exit, quit.
+bool Session::Command(const std::string& text, bool* leave) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    size_t last = text.find_last_not_of(" \t");
+    std::string words = text.substr(first, last - first + 1);
+    if (words == "exit" || words == "quit") {
+        *leave = true;
+        return true;
+    }
+    if (words != "help" && words.compare(0, 5, "help ") != 0) return false;
+    std::string topic = words.size() > 4 ? words.substr(words.find_first_not_of(" \t", 4)) : "";
+    std::string help;
+    if (nxrun::HelpText(topic, &help))
+        std::fputs(help.c_str(), stdout);
+    else
+        std::printf("no help for \"%s\": help lists the functions, help io::NAME shows one\n", topic.c_str());
+    return true;
+}
+
+// Statements as they are typed, each result shown; a block runs once its
+// `end` is typed. Mistakes are reported and the prompt goes on.
+int Session::RunPrompt() {
+    const std::string name = "<stdin>";
+    evaluator_.SetScriptName(name);
+    bool terminal = StandardInputIsTerminal();
+    LineReader reader(terminal, [this] { return Candidates(); });
+    if (terminal) {
+        std::printf("nxrun %s with %s; \"help\" for a guide, \"exit\" to leave\n", NXRUN_VERSION,
+                    line_.module.c_str());
+    }
+    evaluator_.SetPrompt(true);
+    nxrun::BlockBuilder builder;
+    std::string text;
+    bool leave = false;
+    for (int number = 1; !leave; ++number) {
+        LineReader::Result got = reader.Read(builder.Open() ? "..> " : "nx> ", &text);
+        if (got == LineReader::Result::kEnd) {
+            std::printf("\n");
+            break;
+        }
+        nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
+        if (got == LineReader::Result::kCancelled) {
+            builder.Unclosed();  // the block being typed is dropped
+            continue;
+        }
+        if (!builder.Open() && Command(text, &leave)) continue;
         nxrun::Statement statement;
         nxrun::SyntaxError error;
         bool has = false;
-        if (!nxrun::ParseLine(text, number, &statement, &has, &error)) {
+        if (!nxrun::ParseLine(text, number, &statement, &has, &error) ||
+            (has && !builder.Add(std::move(statement), &error))) {
             PrintSyntaxError(name, error);
-        } else if (has) {
-            std::set<std::string> tried = assigned;  // a refused line assigns nothing
-            if (evaluator.Check(statement, &tried)) {
-                assigned = tried;
-                evaluator.Run(statement);
-            }
+            continue;
         }
+        std::vector<nxrun::Statement> program = builder.Take();
+        std::set<std::string> tried = assigned_;  // a refused line assigns nothing
+        if (program.empty() || !evaluator_.Prepare(program, &tried)) continue;
+        assigned_ = tried;
+        for (const nxrun::Statement& each : program) evaluator_.Run(each);
         std::fflush(stdout);
     }
-    std::printf("\n");
-    nxhost::Shutdown();
     return kOk;
 }
 
@@ -236,12 +366,41 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kOk;
     }
+    if (line.version) {
+        std::printf("nxrun %s\n", NXRUN_VERSION);
+        return kOk;
+    }
     if (line.errorTable) {
         std::printf("| Function | Code | Meaning |\n|---|---|---|\n");
         for (const nxrun::ErrorMeaning& entry : nxrun::ErrorMeanings())
             std::printf("| `%s` | %d | %s |\n", entry.function, entry.code, entry.meaning);
         return kOk;
     }
-    if (line.interactive || (!line.haveScript && StandardInputIsTerminal())) return RunPrompt(line);
-    return RunScript(line, line.script.empty() ? "<stdin>" : line.script);
+    if (line.functionTable) {
+        std::printf("| Function | Integer flavour | Real flavour | Result |\n|---|---|---|---|\n");
+        for (const nxrun::FunctionHelp& entry : nxrun::FunctionHelps())
+            std::printf("| `%s` | `%s` | `%s` | %s |\n", entry.function, entry.integerForm, entry.realForm, entry.result);
+        return kOk;
+    }
+    bool prompt = line.interactive || (!line.haveScript && line.statements.empty() && StandardInputIsTerminal());
+    bool readScript = line.haveScript || (!prompt && line.statements.empty());
+    std::vector<std::string> lines;
+    if (readScript && !ReadLines(line.script, &lines)) return kCannotRun;
+    if (line.module.empty()) line.module = DefaultModule();
+    if (!LoadModule(line.module)) return kCannotRun;
+
+    Session session(line);
+    if (prompt) CatchInterrupt();  // Ctrl-C stops what runs and returns to the prompt
+    int status = kOk;
+    for (size_t i = 0; i < line.statements.size() && (status == kOk || line.keepGoing); ++i) {
+        std::vector<std::string> one = {line.statements[i]};
+        int result = session.RunProgram("-e", one, static_cast<int>(i + 1));
+        if (result != kOk) status = std::max(status, result);
+    }
+    if (readScript && (status == kOk || line.keepGoing)) {
+        int result = session.RunProgram(line.script.empty() ? "<stdin>" : line.script, lines, 1);
+        status = std::max(status, result);
+    }
+    if (prompt) status = session.RunPrompt();
+    return session.Finish(status);
 }

@@ -3,16 +3,33 @@
 //   line       := [statement] [ "#" comment ]
 //   statement  := [ ("real" | "int") ":" ] ( "print" [ expr { "," expr } ]
 //                                          | "delete" NAME
+//                                          | "if" expr | "elif" expr | "else" | "end"
+//                                          | "while" expr | "break" | "continue"
+//                                          | "for" NAME "=" expr "," expr [ "," expr ]
+//                                          | "function" NAME "(" [ NAME { "," NAME } ] ")"
+//                                          | "return" [ expr ]
 //                                          | NAME "=" expr
 //                                          | expr )
-//   expr       := INTEGER | REAL | STRING | NAME | "&" NAME | "new" NAME
+//   expr       := or
+//   or         := and { "or" and }
+//   and        := not { "and" not }
+//   not        := "not" not | compare
+//   compare    := sum [ ("==" | "!=" | "<" | "<=" | ">" | ">=") sum ]
+//   sum        := product { ("+" | "-") product }
+//   product    := unary { ("*" | "/" | "%") unary }
+//   unary      := "-" unary | primary
+//   primary    := INTEGER | REAL | STRING | NAME | "&" NAME | "new" NAME | "(" expr ")"
 //               | NAME "(" [ expr { "," expr } ] ")"
 //               | NAME "{" [ expr { "," expr } ] "}"
 //
-// Numbers may carry a leading "-"; names may contain "::" (io::printf).
+// Names may contain "::" (io::printf). A "-" in front of a number literal is
+// folded into it, so that -9223372036854775808 is an integer.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "script.h"
 
@@ -26,6 +43,7 @@ struct Token {
     Place place;
     std::string spelling;  // as written
     int64_t integer = 0;
+    bool onlyNegative = false;  // 9223372036854775808: valid only after "-"
     double real = 0;
     Text text;
 };
@@ -85,13 +103,19 @@ private:
     bool Next(Token* token, SyntaxError* error) {
         char c = line_[position_];
         if (IsNameStart(c)) return Name(token, error);
-        // A number: 5, .5, -5, -.5
-        size_t digit = position_ + (c == '-' ? 1 : 0);
-        if (digit < line_.size() && line_[digit] == '.') ++digit;
+        // A number: 5, .5 (a sign in front is an operator)
+        size_t digit = position_ + (c == '.' ? 1 : 0);
         if (digit < line_.size() && std::isdigit(static_cast<unsigned char>(line_[digit]))) return Number(token, error);
         if (c == '"') return String(token, error);
-        if (std::strchr("(){},=&:", c) != nullptr) {
-            token->kind = Token::Kind::kPunctuation;
+        token->kind = Token::Kind::kPunctuation;
+        for (const char* pair : {"==", "!=", "<=", ">="}) {
+            if (line_.compare(position_, 2, pair) == 0) {
+                token->spelling = pair;
+                position_ += 2;
+                return true;
+            }
+        }
+        if (std::strchr("(){},=&:+-*/%<>", c) != nullptr) {
             token->spelling = std::string(1, c);
             ++position_;
             return true;
@@ -115,8 +139,6 @@ private:
 
     bool Number(Token* token, SyntaxError* error) {
         size_t start = position_;
-        bool negative = line_[position_] == '-';
-        if (negative) ++position_;
         size_t digits = position_;
         bool hex = line_.compare(position_, 2, "0x") == 0 || line_.compare(position_, 2, "0X") == 0;
         bool real = false;
@@ -154,18 +176,18 @@ private:
             token->kind = Token::Kind::kReal;
             auto [end, ec] = std::from_chars(first, last, token->real);
             if (ec != std::errc() || end != last) return Fail(error, "real number out of range: " + token->spelling, start);
-            if (negative) token->real = -token->real;
             return true;
         }
         if (hex && last - first == 2) return Fail(error, "expected hexadecimal digits after \"0x\"", start);
         uint64_t magnitude = 0;
         auto [end, ec] = std::from_chars(hex ? first + 2 : first, last, magnitude, hex ? 16 : 10);
-        // Hexadecimal gives any 64-bit pattern; decimal must fit a signed 64-bit integer.
-        bool fits = ec == std::errc() && end == last &&
-                    (hex || magnitude <= (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull));
+        // Hexadecimal gives any 64-bit pattern; decimal must fit a signed
+        // 64-bit integer, or be 2^63 with a "-" in front (the parser checks).
+        bool fits = ec == std::errc() && end == last && (hex || magnitude <= 0x8000000000000000ull);
         if (!fits) return Fail(error, "integer out of range: " + token->spelling, start);
         token->kind = Token::Kind::kInteger;
-        token->integer = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+        token->integer = static_cast<int64_t>(magnitude);
+        token->onlyNegative = !hex && magnitude == 0x8000000000000000ull;
         return true;
     }
 
@@ -219,52 +241,144 @@ private:
     size_t position_ = 0;
 };
 
+bool IsKeyword(const std::string& name) {
+    static const std::set<std::string> keywords = {"print", "delete", "new", "if", "elif", "else", "end",
+                                                   "while", "for", "break", "continue", "function", "return",
+                                                   "and", "or", "not"};
+    return keywords.count(name) != 0;
+}
+
 class Parser {
 public:
     explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
     bool Statement(nxrun::Statement* statement, SyntaxError* error) {
+        using Kind = nxrun::Statement::Kind;
         error_ = error;
         statement->place = Peek().place;
+        bool marked = false;
         if (Peek().kind == Token::Kind::kName && (Peek().spelling == "real" || Peek().spelling == "int") &&
             IsPunctuation(Peek(1), ":")) {
             statement->flavour = Peek().spelling == "real" ? Flavour::kReal : Flavour::kInteger;
             index_ += 2;
+            marked = true;
         }
         const Token& first = Peek();
-        if (first.kind == Token::Kind::kName && first.spelling == "print") {
+        const std::string word = first.kind == Token::Kind::kName ? first.spelling : "";
+        static const std::map<std::string, Kind> kBlockWords = {
+            {"if", Kind::kIf}, {"elif", Kind::kElif}, {"else", Kind::kElse}, {"end", Kind::kEnd},
+            {"while", Kind::kWhile}, {"for", Kind::kFor}, {"break", Kind::kBreak},
+            {"continue", Kind::kContinue}, {"function", Kind::kFunction}, {"return", Kind::kReturn}};
+        auto block = kBlockWords.find(word);
+        if (block != kBlockWords.end()) {
+            statement->kind = block->second;
             ++index_;
-            statement->kind = Statement::Kind::kPrint;
+            bool hasExpressions = statement->kind != Kind::kElse && statement->kind != Kind::kEnd &&
+                                  statement->kind != Kind::kBreak && statement->kind != Kind::kContinue &&
+                                  statement->kind != Kind::kFunction;
+            if (marked && !hasExpressions) {
+                error_->place = first.place;
+                error_->message = "\"" + word + "\" takes no flavour marker (it has no expressions)";
+                return false;
+            }
+            if (!BlockLine(statement)) return false;
+        } else if (word == "print") {
+            ++index_;
+            statement->kind = Kind::kPrint;
             if (Peek().kind != Token::Kind::kEnd && !List(&statement->expressions)) return false;
-        } else if (first.kind == Token::Kind::kName && first.spelling == "delete") {
+        } else if (word == "delete") {
             ++index_;
-            statement->kind = Statement::Kind::kDelete;
+            statement->kind = Kind::kDelete;
             if (!VariableName(&statement->target, &statement->targetPlace, "the variable to delete")) return false;
         } else if (first.kind == Token::Kind::kName && IsPunctuation(Peek(1), "=")) {
-            statement->kind = Statement::Kind::kAssign;
+            statement->kind = Kind::kAssign;
             if (!VariableName(&statement->target, &statement->targetPlace, "a variable")) return false;
             ++index_;  // "="
             statement->expressions.emplace_back();
             if (!Expression(&statement->expressions.back())) return false;
         } else {
-            statement->kind = Statement::Kind::kEvaluate;
+            statement->kind = Kind::kEvaluate;
             statement->expressions.emplace_back();
             if (!Expression(&statement->expressions.back())) return false;
         }
         if (Peek().kind != Token::Kind::kEnd) {
-            const char* what = statement->kind == Statement::Kind::kPrint ? "\",\" or end of line" : "end of line";
-            return Expected(what);
+            bool list = statement->kind == Kind::kPrint || statement->kind == Kind::kEvaluate ||
+                        statement->kind == Kind::kAssign;
+            bool condition = statement->kind == Kind::kIf || statement->kind == Kind::kElif ||
+                             statement->kind == Kind::kWhile;
+            if (condition && IsPunctuation(Peek(), "="))
+                return Expected("an operator or end of line (equality is written \"==\")");
+            return Expected(list && statement->kind == Kind::kPrint ? "\",\" or end of line"
+                            : list || condition ? "an operator or end of line" : "end of line");
         }
         return true;
     }
 
 private:
+    // What follows the keyword of a block line.
+    bool BlockLine(nxrun::Statement* statement) {
+        using Kind = nxrun::Statement::Kind;
+        switch (statement->kind) {
+            case Kind::kIf:
+            case Kind::kElif:
+            case Kind::kWhile:
+                statement->expressions.emplace_back();
+                return Expression(&statement->expressions.back());
+            case Kind::kReturn:
+                if (Peek().kind == Token::Kind::kEnd) return true;
+                statement->expressions.emplace_back();
+                return Expression(&statement->expressions.back());
+            case Kind::kFor:
+                if (!VariableName(&statement->target, &statement->targetPlace, "the loop variable")) return false;
+                if (!IsPunctuation(Peek(), "=")) return Expected("\"=\"");
+                ++index_;
+                for (int part = 0; part < 3; ++part) {
+                    statement->expressions.emplace_back();
+                    if (!Expression(&statement->expressions.back())) return false;
+                    if (part == 2 || !IsPunctuation(Peek(), ",")) break;
+                    ++index_;
+                }
+                if (statement->expressions.size() < 2) return Expected("\",\" and the last value");
+                return true;
+            case Kind::kFunction: {
+                if (!VariableName(&statement->target, &statement->targetPlace, "the function's name")) return false;
+                if (!IsPunctuation(Peek(), "(")) return Expected("\"(\"");
+                ++index_;
+                while (!IsPunctuation(Peek(), ")")) {
+                    std::string parameter;
+                    Place place;
+                    if (!VariableName(&parameter, &place, "a parameter name or \")\"")) return false;
+                    for (const std::string& other : statement->parameters) {
+                        if (other == parameter) {
+                            error_->place = place;
+                            error_->message = "parameter \"" + parameter + "\" is named twice";
+                            return false;
+                        }
+                    }
+                    statement->parameters.push_back(parameter);
+                    if (IsPunctuation(Peek(), ",")) {
+                        ++index_;
+                    } else if (!IsPunctuation(Peek(), ")")) {
+                        return Expected("\",\" or \")\"");
+                    }
+                }
+                ++index_;
+                return true;
+            }
+            default:
+                return true;
+        }
+    }
+
     const Token& Peek(size_t ahead = 0) const {
         size_t at = std::min(index_ + ahead, tokens_.size() - 1);  // the last token is the end
         return tokens_[at];
     }
     static bool IsPunctuation(const Token& token, const char* spelling) {
         return token.kind == Token::Kind::kPunctuation && token.spelling == spelling;
+    }
+    bool IsWord(const char* spelling) const {
+        return Peek().kind == Token::Kind::kName && Peek().spelling == spelling;
     }
     bool Expected(const std::string& what) {
         error_->place = Peek().place;
@@ -275,7 +389,7 @@ private:
     bool VariableName(std::string* name, Place* place, const char* what) {
         const Token& token = Peek();
         if (token.kind != Token::Kind::kName || token.spelling.find("::") != std::string::npos ||
-            token.spelling == "new" || token.spelling == "print" || token.spelling == "delete")
+            IsKeyword(token.spelling))
             return Expected(what);
         *name = token.spelling;
         *place = token.place;
@@ -293,11 +407,142 @@ private:
         }
     }
 
-    bool Expression(nxrun::Expression* expression) {
+    // Expressions are parsed, evaluated and destroyed recursively: their
+    // nesting and their height are bounded, so that no line can exhaust the
+    // stack.
+    static constexpr int kHighest = 256;
+    bool TooDeep(const Place& place) {
+        error_->place = place;
+        error_->message = "the expression is nested too deeply (more than " + std::to_string(kHighest) + " levels)";
+        return false;
+    }
+    bool Grow(nxrun::Expression* e, const Place& place) {
+        for (const nxrun::Expression& below : e->arguments) e->height = std::max(e->height, below.height + 1);
+        return e->height <= kHighest || TooDeep(place);
+    }
+    // One level of the parser's own recursion (parentheses, argument lists,
+    // "not" and "-"), for as long as it lives.
+    class Nesting {
+    public:
+        explicit Nesting(Parser* parser) : parser_(parser) { ++parser_->open_; }
+        ~Nesting() { --parser_->open_; }
+        bool Allowed(const Place& place) { return parser_->open_ <= kHighest || parser_->TooDeep(place); }
+
+    private:
+        Parser* parser_;
+    };
+
+    // Makes *left the operation `spelling` of *left and the next operand.
+    template <typename Operand>
+    bool Combine(nxrun::Expression* left, const Token& op, Operand operand) {
+        nxrun::Expression combined;
+        combined.kind = Expression::Kind::kBinary;
+        combined.place = op.place;
+        combined.name = op.spelling;
+        combined.arguments.push_back(std::move(*left));
+        combined.arguments.emplace_back();
+        if (!(this->*operand)(&combined.arguments.back())) return false;
+        *left = std::move(combined);
+        return Grow(left, op.place);
+    }
+
+    bool Expression(nxrun::Expression* e) { return Or(e); }
+
+    bool Or(nxrun::Expression* e) {
+        if (!And(e)) return false;
+        while (IsWord("or")) {
+            Token op = Peek();
+            ++index_;
+            if (!Combine(e, op, &Parser::And)) return false;
+        }
+        return true;
+    }
+
+    bool And(nxrun::Expression* e) {
+        if (!Not(e)) return false;
+        while (IsWord("and")) {
+            Token op = Peek();
+            ++index_;
+            if (!Combine(e, op, &Parser::Not)) return false;
+        }
+        return true;
+    }
+
+    bool Not(nxrun::Expression* e) {
+        if (!IsWord("not")) return Compare(e);
+        e->kind = Expression::Kind::kUnary;
+        e->place = Peek().place;
+        e->name = "not";
+        ++index_;
+        e->arguments.emplace_back();
+        Nesting nesting(this);
+        return nesting.Allowed(e->place) && Not(&e->arguments.back()) && Grow(e, e->place);
+    }
+
+    bool Compare(nxrun::Expression* e) {
+        if (!Sum(e)) return false;
+        for (const char* op : {"==", "!=", "<", "<=", ">", ">="}) {
+            if (IsPunctuation(Peek(), op)) {
+                Token token = Peek();
+                ++index_;
+                return Combine(e, token, &Parser::Sum);
+            }
+        }
+        return true;
+    }
+
+    bool Sum(nxrun::Expression* e) {
+        if (!Product(e)) return false;
+        while (IsPunctuation(Peek(), "+") || IsPunctuation(Peek(), "-")) {
+            Token op = Peek();
+            ++index_;
+            if (!Combine(e, op, &Parser::Product)) return false;
+        }
+        return true;
+    }
+
+    bool Product(nxrun::Expression* e) {
+        if (!Unary(e)) return false;
+        while (IsPunctuation(Peek(), "*") || IsPunctuation(Peek(), "/") || IsPunctuation(Peek(), "%")) {
+            Token op = Peek();
+            ++index_;
+            if (!Combine(e, op, &Parser::Unary)) return false;
+        }
+        return true;
+    }
+
+    bool Unary(nxrun::Expression* e) {
+        if (!IsPunctuation(Peek(), "-")) return Primary(e, false);
+        Place place = Peek().place;
+        ++index_;
+        const Token& next = Peek();
+        if (next.kind == Token::Kind::kInteger || next.kind == Token::Kind::kReal) {
+            // A negative literal is folded into one number (-9223372036854775808 fits).
+            if (!Primary(e, true)) return false;
+            if (e->kind == Expression::Kind::kInteger) e->integer = static_cast<int64_t>(0 - static_cast<uint64_t>(e->integer));
+            else e->real = -e->real;
+            e->place = place;
+            return true;
+        }
+        e->arguments.emplace_back();
+        Nesting nesting(this);
+        if (!nesting.Allowed(place) || !Unary(&e->arguments.back())) return false;
+        e->kind = Expression::Kind::kUnary;
+        e->place = place;
+        e->name = "-";
+        return Grow(e, place);
+    }
+
+    bool Primary(nxrun::Expression* expression, bool negated) {
         const Token& token = Peek();
         expression->place = token.place;
         switch (token.kind) {
             case Token::Kind::kInteger:
+                if (token.onlyNegative && !negated) {
+                    error_->place = token.place;
+                    error_->message = "integer out of range: " + token.spelling;
+                    return false;
+                }
                 expression->kind = Expression::Kind::kInteger;
                 expression->integer = token.integer;
                 ++index_;
@@ -319,12 +564,21 @@ private:
                     Place place;
                     return VariableName(&expression->name, &place, "a variable after \"&\"");
                 }
+                if (token.spelling == "(") {
+                    ++index_;
+                    Nesting nesting(this);
+                    if (!nesting.Allowed(token.place) || !Expression(expression)) return false;
+                    if (!IsPunctuation(Peek(), ")")) return Expected("an operator or \")\"");
+                    ++index_;
+                    return true;
+                }
                 return Expected("a value");
             case Token::Kind::kEnd:
                 return Expected("a value");
             case Token::Kind::kName:
                 break;
         }
+        if (IsKeyword(token.spelling) && token.spelling != "new") return Expected("a value");
         ++index_;
         expression->name = token.spelling;
         if (token.spelling == "new") {
@@ -345,14 +599,17 @@ private:
         const char* close = call ? ")" : "}";
         ++index_;
         if (Peek().kind == Token::Kind::kEnd) return Expected(std::string("a value or \"") + close + "\"");
+        Nesting nesting(this);
+        if (!nesting.Allowed(token.place)) return false;
         if (!IsPunctuation(Peek(), close) && !List(&expression->arguments)) return false;
         if (!IsPunctuation(Peek(), close)) return Expected(std::string("\",\" or \"") + close + "\"");
         ++index_;
-        return true;
+        return Grow(expression, expression->place);
     }
 
     std::vector<Token> tokens_;
     size_t index_ = 0;
+    int open_ = 0;  // parentheses and argument lists open
     SyntaxError* error_ = nullptr;
 };
 

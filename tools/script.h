@@ -1,12 +1,13 @@
-// nxrun's script language: the parsed form of a line, the values that
-// variables hold, and the three parts that work on them (parser, checker and
-// evaluator, error meanings). The language exists to call the module: one
-// statement per line, calls with literals, variables, constants and nested
-// calls as arguments, data objects made and read by built-ins.
+// nxrun's script language: the parsed form of a script, the values that
+// variables hold, and the parts that work on them (lexer and parser, the
+// block builder, checker and evaluator, error meanings). The language exists
+// to call the module: statements one per line, expressions with the usual
+// operators, blocks for conditions, loops and functions (docs/runner.md).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,33 +28,51 @@ struct Place {
 
 struct Expression {
     enum class Kind {
-        kInteger,    // 5, -3, 0xFF
-        kReal,       // 2.5, -1e3
-        kString,     // "text": laid out in the string pool when evaluated
+        kInteger,    // 5, 0xFF
+        kReal,       // 2.5, 1e3
+        kString,     // "text": laid out in the string pool when first evaluated
         kVariable,   // s
         kReference,  // &n: the variable's value, and what the call leaves in the cell
         kConstant,   // io::SEEK_SET
-        kCall,       // name(arguments): a registered function or a built-in
+        kCall,       // name(arguments): a registered function, a built-in or a script function
         kBraces,     // int32_s{1, 2, 3}: an array with these elements
         kNew,        // new io::file: an object of a type that a module registered
+        kUnary,      // -x, not x: name is the operator, arguments[0] the operand
+        kBinary,     // x + y, x and y: name is the operator, arguments the two sides
     };
     Kind kind = Kind::kInteger;
-    Place place;
+    Place place;  // of the operator for kUnary and kBinary
     int64_t integer = 0;
     double real = 0;
     Text text;              // kString
-    std::string name;       // variables, constants, calls, braces, new
+    std::string name;       // variables, constants, calls, braces, new, operators
     std::vector<Expression> arguments;
+    // Where a string literal, or the block of a reserve() call, lies in the
+    // pool once it was evaluated: a loop finds the same address each time
+    // round. -1 until then. (Run-time state kept with the node it belongs to.)
+    mutable int32_t poolAddress = -1;
+    mutable int32_t poolRoom = 0;  // reserve(): the characters of its block
+    int height = 1;  // of the tree below it: the parser bounds it, so evaluation cannot exhaust the stack
 };
 
 struct Statement {
-    enum class Kind { kEvaluate, kAssign, kPrint, kDelete };
+    enum class Kind {
+        kEvaluate, kAssign, kPrint, kDelete,
+        kIf, kElif, kElse, kEnd, kWhile, kFor, kBreak, kContinue, kFunction, kReturn,
+    };
     Kind kind = Kind::kEvaluate;
     Place place;
     Flavour flavour = Flavour::kInteger;
-    std::string target;     // kAssign, kDelete: the variable
+    std::string target;     // kAssign, kDelete, kFor: the variable; kFunction: its name
     Place targetPlace;
-    std::vector<Expression> expressions;  // kEvaluate, kAssign: one; kPrint: any
+    // kEvaluate, kAssign, kIf, kElif, kWhile, kReturn: one (kReturn: none or
+    // one); kPrint: any; kFor: first, last and step if given.
+    std::vector<Expression> expressions;
+    std::vector<std::string> parameters;  // kFunction
+    // Filled by the block builder: the statements of an if, elif, else,
+    // while, for or function block, and the elif and else parts of an if.
+    std::vector<Statement> body;
+    std::vector<Statement> branches;
 };
 
 struct SyntaxError {
@@ -63,9 +82,32 @@ struct SyntaxError {
 
 // Parses one line (without its newline). Returns false and fills *error when
 // the line is not a statement; a blank or comment-only line yields no
-// statement (*hasStatement false).
+// statement (*hasStatement false). Block lines (if, end, ...) come back as
+// statements of their own, without bodies.
 bool ParseLine(const std::string& line, int lineNumber, Statement* statement, bool* hasStatement,
                SyntaxError* error);
+
+// Gathers parsed lines into blocks: each if, while, for and function line
+// opens a block that its `end` closes; elif and else continue an if. Also
+// refuses what is misplaced: an `end` with no block, `break` outside a loop,
+// `return` outside a function, a function inside a block.
+class BlockBuilder {
+public:
+    // Adds one line. False (with *error) when the line is misplaced; it is
+    // then left out and the builder goes on.
+    bool Add(Statement line, SyntaxError* error);
+    // True while a block waits for its `end` (the prompt shows "..> ").
+    bool Open() const { return !open_.empty(); }
+    // The finished top-level statements since the last call.
+    std::vector<Statement> Take();
+    // At the end of the input: one error per block still open; clears them.
+    std::vector<SyntaxError> Unclosed();
+
+private:
+    std::vector<Statement>& Current();
+    std::vector<Statement> done_;
+    std::vector<Statement> open_;  // the blocks being built, innermost last
+};
 
 // ---- values --------------------------------------------------------------------
 // What a variable holds. A handle and a real keep their 8 bytes; an address is
@@ -93,6 +135,9 @@ struct TypeInfo {
 };
 const TypeInfo* FindType(const std::string& name);
 const TypeInfo* TypeOfObject(uint64_t handle);  // null for no built-in object
+const std::vector<std::string>& TypeNames();    // every built-in type, for completion
+// The name of a registered type's object ("io::file"), or "" when none.
+std::string RegisteredTypeName(uint64_t handle);
 // Reads and writes one element of a type; Write returns false with *problem
 // set when the value cannot be such an element.
 std::string ReadElement(const void* at, const TypeInfo& type);
@@ -108,52 +153,136 @@ std::string Quote(const Text& text);  // a string literal that reads back as the
 // adds the address. Objects show as the call that would make them.
 std::string ShowValue(const Value& value, bool forPrint);
 
-// ---- the meanings of the module's error codes ------------------------------------
+// ---- the module's functions: error meanings and the help of each ---------------
 struct ErrorMeaning {
     const char* function;
     int32_t code;
     const char* meaning;
+    // The arguments (1 = the first) that the code can be about, tried in
+    // order: the first whose value is wrong in the way the meaning says is
+    // named in the message. 0: the code names no argument.
+    int argument = 0;
+    int otherArgument = 0;
 };
 // Every code of every function that reports run-time errors.
 const std::vector<ErrorMeaning>& ErrorMeanings();
-// The meaning of a code, or null when the table has none.
-const char* MeaningOf(const std::string& function, int32_t code);
+// The entry of a code, or null when the table has none.
+const ErrorMeaning* FindMeaning(const std::string& function, int32_t code);
+
+struct FunctionHelp {
+    const char* function;
+    const char* integerForm;  // a call in the integer flavour
+    const char* realForm;     // the same call after "real:"
+    const char* result;
+    const char* summary;
+};
+const std::vector<FunctionHelp>& FunctionHelps();
+const FunctionHelp* FindHelp(const std::string& function);
 
 // ---- checking and running ----------------------------------------------------------
+// How many arguments a built-in takes: {least, most}; {-1, -1} for no built-in.
+std::pair<int, int> BuiltInArity(const std::string& name);
+
+// Ctrl-C: the prompt's signal handler sets the request, the evaluator takes it
+// between statements (a call of the module in progress finishes first).
+void RequestInterrupt();
+bool TakeInterrupt();
+
 struct Options {
-    bool keepGoing = false;
-    bool prompt = false;    // show the result of each statement
+    bool prompt = false;    // show the result of each top-level statement
 };
 
 class Evaluator {
 public:
     Evaluator(std::string scriptName, Options options) : scriptName_(std::move(scriptName)), options_(options) {}
 
-    // Resolves the names of a statement against the loaded module and the
-    // variables assigned so far (`assigned`, which it updates): unknown
-    // functions, constants and variables, and wrong argument counts. Prints
-    // one message per problem; returns false when there was one.
-    bool Check(const Statement& statement, std::set<std::string>* assigned) const;
-    // Runs a checked statement. Returns false after a run-time error, which
-    // it has printed.
+    // Learns the functions that the top-level statements define (so that a
+    // call may come before its definition) and resolves every name against
+    // the loaded module, the script's functions and the variables assigned so
+    // far (`assigned`, which it updates): unknown functions, constants and
+    // variables, wrong argument counts, a function defined twice or named as
+    // a built-in. Prints one message per problem; false when there was one,
+    // and then no function of the program is kept.
+    bool Prepare(const std::vector<Statement>& program, std::set<std::string>* assigned);
+    void SetScriptName(const std::string& name) { scriptName_ = name; }
+    void SetPrompt(bool prompt) { options_.prompt = prompt; }
+    // Runs one checked top-level statement. False after a run-time error or
+    // an interruption (Ctrl-C), which it has printed; whether the next one
+    // runs is the caller's choice (--keep-going).
     bool Run(const Statement& statement);
+    // Closes every io::file still open in a variable, as the end of a script
+    // does. False when a close failed; each failure is printed as a warning.
+    bool CloseFiles();
+    // The names a prompt can complete: variables and the script's functions.
+    std::vector<std::string> Names() const;
 
 private:
-    struct Failure {};  // unwinds one statement after its error was printed
+    struct Failure {};      // unwinds after its error was printed
+    struct Interrupted {};  // unwinds after Ctrl-C
+    enum class Flow { kNext, kBreak, kContinue, kReturn };
+    struct Function {
+        std::shared_ptr<const Statement> definition;  // a copy: a prompt line does not live on
+    };
+    struct Frame {
+        std::map<std::string, Value> variables;
+        Value result;
+    };
 
+    Flow Execute(const Statement& statement, bool show);
+    Flow ExecuteBlock(const std::vector<Statement>& block);
+    Flow ExecuteFor(const Statement& loop);
+    void Delete(const Statement& statement);
     Value Evaluate(const Expression& expression, Flavour flavour);
+    Value Operate(const Expression& operation, Flavour flavour);
     Value CallFunction(const Expression& call, Flavour flavour);
     Value CallBuiltIn(const Expression& call, Flavour flavour);
+    Value CallScriptFunction(const Expression& call, Flavour flavour);
     Value MakeArray(const Expression& braces, Flavour flavour);
+    void ReportModuleError(const Expression& call, const std::vector<Value>& arguments);
+    bool CloseFile(const std::string& which, const Value& value, const Place* place);
+    const Value* Lookup(const std::string& name) const;
     void Store(const std::string& name, const Value& value);
-    bool CheckExpression(const Expression& expression, Flavour flavour, const std::set<std::string>& assigned,
-                         bool* ok) const;
+    void CheckInterrupt(const Place& place);
+
+    // Checking: what a block may name. `globals` are the top-level variables.
+    struct Scope {
+        std::set<std::string>* names;
+        const std::set<std::string>* globals;  // null at the top level
+        int loops = 0;
+    };
+    void CheckBlock(const std::vector<Statement>& block, Scope& scope, bool* ok) const;
+    void CheckStatement(const Statement& statement, Scope& scope, bool* ok) const;
+    void CheckExpression(const Expression& expression, Flavour flavour, const Scope& scope, bool* ok) const;
     [[noreturn]] void Fail(const Place& place, const std::string& message) const;
     void Problem(const Place& place, const std::string& message) const;
 
     std::string scriptName_;
     Options options_;
-    std::map<std::string, Value> variables_;
+    std::map<std::string, Value> globals_;
+    std::vector<Frame> frames_;  // the calls of script functions in progress
+    std::map<std::string, Function> functions_;
+    // While Prepare runs, its messages wait here, to come out in the order
+    // of the script.
+    mutable std::vector<std::pair<Place, std::string>>* pending_ = nullptr;
+    std::map<uint64_t, std::string> modes_;  // the mode each io::file was opened with, for hints
+    struct MadeFile {
+        uint64_t handle;
+        std::string script;
+        Place place;
+    };
+    std::vector<MadeFile> files_;  // every `new io::file`, closed at the end if still open
 };
+
+// A line of advice after a run-time error whose cause is plain, or "": the
+// error of `function` with `code`, the values of the call's arguments, and
+// the mode its io::file argument was opened with ("" when none).
+std::string HintFor(const std::string& function, int32_t code, const std::vector<Value>& arguments,
+                    const std::string& fileMode);
+
+// ---- help ---------------------------------------------------------------------------
+// The text of `help` (topic empty) or `help NAME`; false for a NAME without help.
+bool HelpText(const std::string& topic, std::string* text);
+// The language's keywords and the runner's built-ins, for completion.
+const std::vector<std::string>& Keywords();
 
 }  // namespace nxrun

@@ -47,8 +47,9 @@ std::string RealText(Real value) {
     return text;
 }
 
-std::string TypeName(uint64_t handle) {
-    if (const TypeInfo* type = TypeOfObject(handle)) return type->name;
+}  // namespace
+
+std::string RegisteredTypeName(uint64_t handle) {
     int32_t id = nxhost::data::TypeOf(handle);
     // A type that a module registered is known by the integer constant that
     // holds its id ("io::file").
@@ -59,10 +60,12 @@ std::string TypeName(uint64_t handle) {
     return "";
 }
 
+namespace {
+
 std::string ShowObject(uint64_t handle) {
     if (!nxhost::data::Exists(handle)) return "<destroyed object>";
     const TypeInfo* type = TypeOfObject(handle);
-    if (type == nullptr) return "<" + TypeName(handle) + ">";
+    if (type == nullptr) return "<" + RegisteredTypeName(handle) + ">";
     if (type->element == Element::kClass) return "class()";
     if (!type->array) {
         std::string value = ReadElement(nxhost::data::ScalarAddress(handle), *type);
@@ -89,6 +92,15 @@ const TypeInfo* FindType(const std::string& name) {
         if (name == type.name) return &type;
     }
     return nullptr;
+}
+
+const std::vector<std::string>& TypeNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const TypeInfo& type : kTypes) out.push_back(type.name);
+        return out;
+    }();
+    return names;
 }
 
 const TypeInfo* TypeOfObject(uint64_t handle) {

@@ -1,13 +1,17 @@
-# Checks that every row of nxrun's error-meaning table (nxrun --error-table)
-# appears in the reference for script authors, so that the two cannot drift.
-# EMULATOR, |-separated, runs the runner (the Windows build: Wine).
+# Checks that every row of one of nxrun's tables (OPTION: --error-table, the
+# error meanings, by default; --function-table, the calls and results that
+# `help` shows) appears in the reference for script authors, so that the two
+# cannot drift. EMULATOR, |-separated, runs the runner (the Windows build: Wine).
+if(NOT DEFINED OPTION)
+  set(OPTION --error-table)
+endif()
 set(command)
 if(DEFINED EMULATOR)
   string(REPLACE "|" ";" command "${EMULATOR}")
 endif()
-execute_process(COMMAND ${command} ${NXRUN} --error-table OUTPUT_VARIABLE table RESULT_VARIABLE status)
+execute_process(COMMAND ${command} ${NXRUN} ${OPTION} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nxrun --error-table failed with ${status}")
+  message(FATAL_ERROR "nxrun ${OPTION} failed with ${status}")
 endif()
 file(READ ${REFERENCE} reference)
 string(REPLACE "\r\n" "\n" table "${table}")
@@ -29,8 +33,8 @@ foreach(row IN LISTS rows)
   endif()
 endforeach()
 if(count LESS 3)
-  message(FATAL_ERROR "nxrun --error-table printed no table:\n${table}")
+  message(FATAL_ERROR "nxrun ${OPTION} printed no table:\n${table}")
 endif()
 if(NOT missing STREQUAL "")
-  message(FATAL_ERROR "rows of nxrun's error table missing from ${REFERENCE}:\n${missing}")
+  message(FATAL_ERROR "rows of nxrun ${OPTION} missing from ${REFERENCE}:\n${missing}")
 endif()

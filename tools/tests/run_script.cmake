@@ -7,7 +7,8 @@
 #   ARGS         further arguments, |-separated (optional)
 #   INPUT        a file fed to standard input (optional)
 #   STATUS       the expected exit status
-#   OUT_FILE     the expected standard output (optional: then it must be empty)
+#   OUT_FILE     the expected standard output, or OUT_TEXT inline with "\\n"
+#                for a line end (optional: then it must be empty)
 #   LOCALE, OUT_FILE_WITHOUT_LOCALE
 #                a locale that the script selects, and its expected output on
 #                a machine where `locale -a` does not list that locale
@@ -130,7 +131,7 @@ if(DEFINED LOCALE)
     set(OUT_FILE "${OUT_FILE_WITHOUT_LOCALE}")
   endif()
 endif()
-expect(out "${out}" "${OUT_FILE}" "")
+expect(out "${out}" "${OUT_FILE}" "${OUT_TEXT}")
 expect(err "${err}" "${ERR_FILE}" "${ERR_TEXT}")
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\nstandard error:\n${err}")
