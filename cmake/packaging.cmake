@@ -47,7 +47,8 @@ install(TARGETS nxhost
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/nxio/abi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nxio)
-install(DIRECTORY host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nxio FILES_MATCHING PATTERN "*.h")
+# The reference host's public C++ interface; its other headers are internal.
+install(FILES host/nxhost.h host/diagnose.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/nxio)
 
 install(FILES README.md LICENSE CHANGELOG.md docs/host-guide.md docs/reference.md docs/runner.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
