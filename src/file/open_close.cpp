@@ -59,20 +59,12 @@ double NX_CDECL FopenReal(int32_t n, double* cells, void* callHandle) {
 
 namespace {
 
-// -1 also when output was lost on the way: fclose reports only its own final
-// flush, and the Windows run time's does not always report that one, so the
-// pending output is flushed first and its result taken.
+// -1 also for a cell that holds no io::file or a closed one: io::fclose
+// reports no run-time error.
 int64_t CloseFile(const Cell* cell) {
     FileObject* file = FileArgument(cell);
     if (file == nullptr || file->stream == nullptr) return -1;
-    const bool flushed = std::fflush(file->stream) == 0;
-    NoteStreamError(file);
-    const bool lost = file->outputLost || !flushed;
-    const int result = std::fclose(file->stream);
-    file->stream = nullptr;  // closed whatever fclose reported
-    file->binaryMode = false;
-    file->outputLost = false;
-    return result == 0 && !lost ? 0 : -1;
+    return CloseStream(file);
 }
 
 }  // namespace
