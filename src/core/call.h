@@ -99,11 +99,15 @@ struct CallContext {
 };
 extern CallContext callContext;
 
-// Sets the context fields that every engine reads.
-inline void BeginEngineCall(int32_t flavour, NxChar* name, int32_t errorBase, void* callHandle) {
+// Sets every field of the context, so that nothing of an earlier call is
+// left in it. channelErrorBase is the first code of the output channel's
+// errors; 0 for a call whose channel reports none (only io::sprintf's does).
+inline void BeginEngineCall(int32_t flavour, NxChar* name, int32_t errorBase, void* callHandle,
+                            int32_t channelErrorBase = 0) {
     callContext.flavour = flavour;
     callContext.funcName = name;
     callContext.errorBase = errorBase;
+    callContext.channelErrorBase = channelErrorBase;
     callContext.callHandle = callHandle;
 }
 
