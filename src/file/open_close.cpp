@@ -1,7 +1,8 @@
 // io::fopen and io::fclose.
+#include "core/error_catalogue.h"
+#include "core/pool_text.h"
 #include "core/script_functions.h"
 #include "file/file_object.h"
-#include "core/pool_text.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -19,23 +20,29 @@ bool IsAcceptedMode(const NxChar* mode, int32_t length) {
     return (mode[1] == u't' || mode[1] == u'b') && mode[2] == u'+';
 }
 
-void ReportFopen(int32_t code, void* callHandle) { ReportError(kInteger, names::fopenInteger, code, callHandle); }
+using errors::FopenError;
+
+// Reports `code` and gives the failure value, 0.
+int64_t FailFopen(FopenError code, void* callHandle) {
+    ReportError(kInteger, names::fopenInteger, errors::Code(code), callHandle);
+    return 0;
+}
 
 }  // namespace
 
 int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     FileObject* file = FileArgument(&cells[0]);
-    if (file == nullptr) return ReportFopen(1, callHandle), 0;
-    if (file->stream != nullptr) return ReportFopen(2, callHandle), 0;
+    if (file == nullptr) return FailFopen(FopenError::kNotFile, callHandle);
+    if (file->stream != nullptr) return FailFopen(FopenError::kAlreadyOpen, callHandle);
     StringPool pool = GetStringPool(callHandle);
     int32_t name = ReadInt32(&cells[1], kInteger);
     int32_t mode = ReadInt32(&cells[2], kInteger);
-    if (!pool.Contains(name) || !pool.Contains(mode)) return ReportFopen(3, callHandle), 0;
+    if (!pool.Contains(name) || !pool.Contains(mode)) return FailFopen(FopenError::kOutsidePool, callHandle);
     // A mode with no NUL before the pool's end is none of the 18 modes.
     bool modeTerminated = false;
     int32_t modeLength = PoolTextLength(pool, mode, &modeTerminated);
     const NxChar* modeText = pool.text + mode;
-    if (!modeTerminated || !IsAcceptedMode(modeText, modeLength)) return ReportFopen(4, callHandle), 0;
+    if (!modeTerminated || !IsAcceptedMode(modeText, modeLength)) return FailFopen(FopenError::kBadMode, callHandle);
     // A name that runs to the pool's end without a NUL cannot be read whole:
     // it fails the open as a name that names no file does.
     bool nameTerminated = false;

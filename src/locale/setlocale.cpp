@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/call.h"
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
 #include "platform/platform.h"
 
@@ -13,7 +14,7 @@ namespace nxio {
 namespace {
 
 enum class Outcome {
-    kRefused,   // error 1 was reported; nothing was changed
+    kRefused,   // kOutsidePool was reported; nothing was changed
     kRejected,  // the library rejected the category or the name: no error
     kStored,    // the whole name is in the buffer, with its NUL
     kCut,       // only part of the name fitted
@@ -37,7 +38,7 @@ Outcome SelectLocale(int32_t flavour, NxChar* nameCopy, const LocaleRequest& req
                          request.room >= pool.min && request.room >= 0 &&
                          static_cast<int64_t>(request.buffer) + request.room <= pool.max;
     if (!inRange) {
-        ReportError(flavour, nameCopy, 1, callHandle);
+        ReportError(flavour, nameCopy, errors::Code(errors::SetlocaleError::kOutsidePool), callHandle);
         return Outcome::kRefused;
     }
     // The name is read up to its NUL, but never past the pool's last element.
