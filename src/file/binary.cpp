@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "core/error_catalogue.h"
-#include "core/pool_text.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "file/file_object.h"
 
 namespace nxio {
@@ -126,8 +126,8 @@ int64_t WriteText(BinaryCall& call) {
     StringPool pool = GetStringPool(call.callHandle);
     const int64_t address = call.cells[3];
     if (address < pool.min || address > pool.max) return call.Fail(BinaryError::kBadText);
-    bool terminated = false;
-    const int32_t length = PoolTextLength(pool, static_cast<int32_t>(address), &terminated);
+    const int64_t measured = PoolTextLength(pool, static_cast<int32_t>(address));
+    const int64_t length = measured >= 0 ? measured : static_cast<int64_t>(pool.max) - address + 1;
     return call.Move(pool.text + address, sizeof(NxChar), static_cast<size_t>(length));
 }
 

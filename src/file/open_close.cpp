@@ -1,7 +1,7 @@
 // io::fopen and io::fclose.
 #include "core/error_catalogue.h"
-#include "core/pool_text.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "file/file_object.h"
 #include "platform/platform.h"
 
@@ -39,16 +39,15 @@ int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     int32_t mode = ReadInt32(&cells[2], kInteger);
     if (!pool.Contains(name) || !pool.Contains(mode)) return FailFopen(FopenError::kOutsidePool, callHandle);
     // A mode with no NUL before the pool's end is none of the 18 modes.
-    bool modeTerminated = false;
-    int32_t modeLength = PoolTextLength(pool, mode, &modeTerminated);
+    const int64_t modeLength = PoolTextLength(pool, mode);
     const NxChar* modeText = pool.text + mode;
-    if (!modeTerminated || !IsAcceptedMode(modeText, modeLength)) return FailFopen(FopenError::kBadMode, callHandle);
+    if (modeLength < 0 || !IsAcceptedMode(modeText, static_cast<int32_t>(modeLength)))
+        return FailFopen(FopenError::kBadMode, callHandle);
     // A name that runs to the pool's end without a NUL cannot be read whole:
     // it fails the open as a name that names no file does.
-    bool nameTerminated = false;
-    PoolTextLength(pool, name, &nameTerminated);
-    if (!nameTerminated) return 0;
-    file->stream = platform::OpenFile(pool.text + name, modeText);
+    const int64_t nameLength = PoolTextLength(pool, name);
+    if (nameLength < 0) return 0;
+    file->stream = platform::OpenFile(pool.text + name, static_cast<int32_t>(nameLength), modeText);
     if (file->stream == nullptr) return 0;  // a failed open is no run-time error
     file->binaryMode = modeText[1] == u'b';  // "rb", "rb+" and the like
     file->outputLost = false;

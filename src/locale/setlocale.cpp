@@ -7,6 +7,7 @@
 #include "core/call.h"
 #include "core/error_catalogue.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -41,14 +42,17 @@ Outcome SelectLocale(int32_t flavour, NxChar* nameCopy, const LocaleRequest& req
         ReportError(flavour, nameCopy, errors::Code(errors::SetlocaleError::kOutsidePool), callHandle);
         return Outcome::kRefused;
     }
-    // The name is read up to its NUL, but never past the pool's last element.
-    const int64_t nameRoom = static_cast<int64_t>(pool.max) - request.name + 1;
-    const int32_t nameLimit = nameRoom > INT32_MAX ? INT32_MAX : static_cast<int32_t>(nameRoom);
-    const NxChar* chosen = platform::SetLocale(request.category, pool.text + request.name, nameLimit);
+    // The name is read up to its NUL, but never past the pool's last element;
+    // a name with no NUL before it is rejected as the library rejects a name.
+    const int64_t nameLength = PoolTextLength(pool, request.name);
+    if (nameLength < 0) return Outcome::kRejected;
+    const NxChar* chosen = platform::SetLocale(request.category, pool.text + request.name,
+                                               static_cast<int32_t>(nameLength));
     if (chosen == nullptr) return Outcome::kRejected;  // the buffer stays untouched
 
-    int64_t length = 0;
-    while (chosen[length] != 0) ++length;
+    // The library's own name of a locale ends with its NUL, far below this limit.
+    const int64_t length = FindNul(chosen, INT32_MAX);
+    if (length < 0) return Outcome::kRejected;
     NxChar* out = pool.text + request.buffer;
     // Integer flavour: m counts the NUL (0 behaves as 1). Real flavour: m
     // counts the characters, and the NUL may take the position after them.

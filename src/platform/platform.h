@@ -71,10 +71,11 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
 
 // ---- files and locale ------------------------------------------------------
 
-// _wfopen(name, mode). Off Windows the name is converted to UTF-8 (a name that
-// is not valid UTF-16 fails the open) and the "t" letter of the mode dropped.
-// A directory fails the open, as it does with _wfopen.
-FILE* OpenFile(const NxChar* name, const NxChar* mode);
+// _wfopen(name, mode); `name` holds nameLength characters and its NUL. Off
+// Windows the name is converted to UTF-8 (a name that is not valid UTF-16
+// fails the open) and the "t" letter of the mode dropped. A directory fails
+// the open, as it does with _wfopen.
+FILE* OpenFile(const NxChar* name, int32_t nameLength, const NxChar* mode);
 
 // The bytes from the stream's position to the end of its file, taken from the
 // size of the file, so that neither the position nor the stream's buffer
@@ -86,9 +87,9 @@ bool BytesToEnd(FILE* stream, int64_t* bytes);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
 // LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category
-// is rejected. `name` is read for at most nameLimit characters; a name with no
-// NUL within them is rejected. Returns the resulting locale name (valid until
-// the next call), or null when the request was rejected.
-const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLimit);
+// is rejected. `name` holds nameLength characters and its NUL. Returns the
+// resulting locale name (valid until the next call), or null when the request
+// was rejected.
+const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength);
 
 }  // namespace nxio::platform
