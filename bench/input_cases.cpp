@@ -1,9 +1,12 @@
 // Formatted input: io::sscanf and io::fscanf against sscanf and fscanf.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cases.h"
+#include "floor.h"
 #include "session.h"
 
 namespace nxbench {
@@ -25,6 +28,17 @@ void SscanfNumbersNxio(State& state) {
                                     nxhost::BitsToReal(static_cast<uint64_t>(sscanf.cells[4])) != 6.5)) {
         state.SkipWithError("io::sscanf stored wrong values");
     }
+    nxhost::data::Destroy(source);
+}
+
+// The host operations of that call: the pool and the source's object check.
+void SscanfNumbersFloor(State& state) {
+    ClearPool();
+    uint64_t source = nxhost::data::NewString(u"12 345 6.5");
+    FloorPlan plan;
+    plan.objectCells = {0};
+    plan.result = 5;
+    RunFloor(state, plan, {static_cast<int64_t>(source), PoolString(u"%d %d %lf"), 0, 0, 0});
     nxhost::data::Destroy(source);
 }
 
@@ -55,6 +69,19 @@ void SscanfWordNumberNxio(State& state) {
     if (!state.error_occurred() && (nxhost::data::StringText(word) != u"answer" || sscanf.cells[3] != 42)) {
         state.SkipWithError("io::sscanf stored wrong values");
     }
+    nxhost::data::Destroy(word);
+    nxhost::data::Destroy(source);
+}
+
+// The pool and two object checks: the source and the string target.
+void SscanfWordNumberFloor(State& state) {
+    ClearPool();
+    uint64_t source = nxhost::data::NewString(u"answer 42");
+    uint64_t word = nxhost::data::NewString(u"", 32);
+    FloorPlan plan;
+    plan.objectCells = {0, 2};
+    plan.result = 4;
+    RunFloor(state, plan, {static_cast<int64_t>(source), PoolString(u"%s %d"), static_cast<int64_t>(word), 0});
     nxhost::data::Destroy(word);
     nxhost::data::Destroy(source);
 }
@@ -109,6 +136,30 @@ void SscanfOffsetsNxio(State& state) {
         }
         if (failed) {
             state.SkipWithError("io::sscanf did not read the number at an offset (failed or not built yet)");
+            break;
+        }
+    }
+    nxhost::data::Destroy(source);
+}
+
+// The host operations of the 200 calls: the pool and the source's check.
+void SscanfOffsetsFloor(State& state) {
+    ClearPool();
+    const int32_t length = static_cast<int32_t>(state.range(0));
+    uint64_t source = nxhost::data::NewString(nxhost::FromUtf8(LongSource(length)));
+    FloorPlan plan;
+    plan.objectCells = {0};
+    plan.result = 4;
+    ScriptCall floor = FloorCall(plan, {static_cast<int64_t>(source), PoolString(u"%&%d"), 0, 0});
+    const std::vector<int32_t> offsets = Offsets(length);
+    for (auto _ : state) {
+        bool failed = false;
+        for (int32_t offset : offsets) {
+            floor.cells[2] = offset;
+            failed |= floor() != plan.result;
+        }
+        if (failed) {
+            state.SkipWithError("the host floor's stand-in failed");
             break;
         }
     }
@@ -193,6 +244,70 @@ void FscanfNxio(State& state, const FscanfCase& c, bool wordTarget) {
     state.SetItemsProcessed(state.iterations() * lines);
 }
 
+// The host operations of the lines: per line the file's object check and the
+// pool, and the string target's check for "%s %d".
+void FscanfFloor(State& state, const FscanfCase& c, bool wordTarget) {
+    ClearPool();
+    const int64_t lines = Size(c.fullLines, c.quickLines);
+    uint64_t file = NewFile();
+    uint64_t word = nxhost::data::NewString(u"", 1);
+    FloorPlan plan;
+    std::vector<int64_t> cells{static_cast<int64_t>(file)};
+    if (wordTarget) {
+        cells.insert(cells.end(), {PoolString(u"%s %d"), static_cast<int64_t>(word), 0});
+        plan.objectCells = {0, 2};
+    } else {
+        cells.insert(cells.end(), {PoolString(u"%d"), 0});
+        plan.objectCells = {0};
+    }
+    plan.result = static_cast<int64_t>(cells.size());
+    ScriptCall floor = FloorCall(plan, cells);
+    for (auto _ : state) {
+        int64_t read = 0;
+        while (read < lines && floor() == plan.result) ++read;
+        if (!Expect(state, "the host floor's stand-in (lines)", read, lines)) break;
+    }
+    nxhost::data::Destroy(word);
+    nxhost::data::Destroy(file);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+// The fair baseline of "%s %d" lines: fscanf, plus the one size query per
+// string conversion that a string target's room forces (the rest of the
+// file: its size from fstat less the position from ftell).
+void FscanfWordsFair(State& state, const FscanfCase& c) {
+    state.SetLabel("fscanf plus the size query (fstat, ftell) per string conversion");
+    const int64_t lines = Size(c.fullLines, c.quickLines);
+    const std::string path = ScratchPath(std::string("fair_") + c.file);
+    if (!WriteFile(path, lines, c.line)) {
+        state.SkipWithError("cannot write the input file");
+        return;
+    }
+    char word[64];
+    int number = 0;
+    for (auto _ : state) {
+        FILE* stream = std::fopen(path.c_str(), "r");
+        if (stream == nullptr) {
+            state.SkipWithError("fopen failed");
+            break;
+        }
+        int64_t read = 0;
+        int64_t room = 0;
+        while (read < lines) {
+            struct stat status;
+            if (::fstat(::fileno(stream), &status) != 0) break;
+            room += static_cast<int64_t>(status.st_size) - std::ftell(stream) + 1;
+            if (std::fscanf(stream, "%63s %d", word, &number) != 2) break;
+            ++read;
+        }
+        benchmark::DoNotOptimize(room);
+        std::fclose(stream);
+        if (!Expect(state, "fscanf (lines read)", read, lines)) break;
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
 void FscanfLibc(State& state, const FscanfCase& c, bool wordTarget) {
     const int64_t lines = Size(c.fullLines, c.quickLines);
     const std::string path = ScratchPath(std::string("libc_") + c.file);
@@ -227,13 +342,17 @@ void RegisterInputCases() {
     auto nanoseconds = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kNanosecond); };
     RegisterCase("sscanf_numbers", "io::sscanf \"%d %d %lf\" over \"12 345 6.5\" vs sscanf", SscanfNumbersNxio,
                  SscanfNumbersLibc, nanoseconds);
+    RegisterSide("sscanf_numbers", "floor", SscanfNumbersFloor, nanoseconds);
     RegisterCase("sscanf_word_number", "io::sscanf \"%s %d\" over \"answer 42\" vs sscanf", SscanfWordNumberNxio,
                  SscanfWordNumberLibc, nanoseconds);
+    RegisterSide("sscanf_word_number", "floor", SscanfWordNumberFloor, nanoseconds);
     for (int64_t length : {16 * 1024, 1024 * 1024}) {
         std::string size = std::to_string(length / 1024) + " Ki";
         RegisterCase("sscanf_offsets:" + std::to_string(length),
                      "io::sscanf \"%&%d\" at 200 offsets into a source of " + size + " characters vs sscanf",
                      SscanfOffsetsNxio, SscanfOffsetsLibc,
+                     [length](benchmark::internal::Benchmark* b) { b->Arg(length)->Unit(benchmark::kMicrosecond); });
+        RegisterSide("sscanf_offsets:" + std::to_string(length), "floor", SscanfOffsetsFloor,
                      [length](benchmark::internal::Benchmark* b) { b->Arg(length)->Unit(benchmark::kMicrosecond); });
     }
     auto fileCase = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); };
@@ -242,11 +361,14 @@ void RegisterInputCases() {
                      " integers vs fscanf",
                  [](State& s) { FscanfNxio(s, kIntegers, false); }, [](State& s) { FscanfLibc(s, kIntegers, false); },
                  fileCase);
+    RegisterSide("fscanf_integers", "floor", [](State& s) { FscanfFloor(s, kIntegers, false); }, fileCase);
     RegisterCase("fscanf_words",
                  "io::fscanf \"%s %d\" of " + std::to_string(Size(kWords.fullLines, kWords.quickLines)) +
-                     " lines vs fscanf",
+                     " lines vs plain fscanf",
                  [](State& s) { FscanfNxio(s, kWords, true); }, [](State& s) { FscanfLibc(s, kWords, true); },
                  fileCase);
+    RegisterSide("fscanf_words", "floor", [](State& s) { FscanfFloor(s, kWords, true); }, fileCase);
+    RegisterSide("fscanf_words", "fair", [](State& s) { FscanfWordsFair(s, kWords); }, fileCase);
 }
 
 }  // namespace nxbench

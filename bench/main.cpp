@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cases.h"
+#include "floor.h"
 #include "session.h"
 
 namespace nxbench {
@@ -74,6 +75,11 @@ void RegisterCase(const std::string& name, const std::string& label, Body nxio, 
     if (options) options(baseline);
 }
 
+void RegisterSide(const std::string& name, const std::string& side, Body body, const Options& options) {
+    auto* half = benchmark::RegisterBenchmark((name + "/" + side).c_str(), body);
+    if (options) options(half);
+}
+
 }  // namespace nxbench
 
 int main(int argc, char** argv) {
@@ -93,15 +99,25 @@ int main(int argc, char** argv) {
 
     nxhost::Reset();
     nxhost::SetOutputMode(nxhost::OutputMode::kCount);
+    // Calls get the caller's cells, as from an engine: the host's copy of
+    // them is a checking aid of the tests.
+    nxhost::SetCellCopy(false);
     std::string error;
     if (!nxhost::Load(module, &error) || nxhost::Initialise() != 1) {
         std::fprintf(stderr, "nxio_bench: cannot load and initialise %s: %s\n", module.c_str(), error.c_str());
+        return 2;
+    }
+    if (!nxbench::RegisterFloorFunction()) {
+        std::fprintf(stderr, "nxio_bench: cannot register the host floor's stand-in\n");
         return 2;
     }
 
     nxbench::RegisterOutputCases();
     nxbench::RegisterInputCases();
     nxbench::RegisterFileCases();
+#if defined(NXIO_BENCH_COUNT_ALLOCATIONS)
+    nxbench::RegisterAllocationCases();
+#endif
     nxbench::RegisterLoadCases();  // last: it shuts the module down and starts it again
 
     benchmark::Initialize(&argc, argv);

@@ -4,7 +4,7 @@
 // files, and the sizes of the long cases (smaller in a quick run).
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "harness.h"
 
 #include <cstdint>
 #include <string>
@@ -29,8 +29,8 @@ std::string ScratchPath(const std::string& name);
 // One script call in the integer flavour: the function's name and its cells,
 // both built once. The function is resolved by name once (again only when the
 // number of cells changes), as an engine does when it compiles an expression;
-// each call then goes through the host with its call handle, pool and an
-// exact-size copy of the cells.
+// each call then goes through the host with its call handle and pool, on the
+// caller's cells (the program switches the host's cell copy off).
 struct ScriptCall {
     Text name;
     std::vector<int64_t> cells;

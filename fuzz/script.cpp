@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -292,6 +293,7 @@ private:
         Text mode = DecodeText(payload.substr(0, colon));
         std::string content = colon == std::string::npos ? "" : DecodeBytes(payload.substr(colon + 1));
         std::string name = "f" + std::to_string(filesMade_++);
+        fileNames_.push_back(name);
         if (FILE* f = std::fopen(name.c_str(), "wb")) {
             std::fwrite(content.data(), 1, content.size(), f);
             std::fclose(f);
@@ -301,6 +303,78 @@ private:
         nxhost::CallInteger(u"io::fopen", cells);
         nxhost::ClearError();
         return file;
+    }
+
+    // An io::file opened for reading on a file that is not what it seems:
+    // "z" /dev/zero (no end), "v" /proc/version and "s" /proc/self/status
+    // (size 0, text in them), "p CONTENT" a pipe whose writer has sent
+    // CONTENT and closed it (the pipe cannot be measured).
+    uint64_t MakeSpecialFile(const std::string& what) {
+        uint64_t file = Remember(nxhost::data::NewObject(FileTypeId()), false);
+        if (file == 0 || what.empty()) return file;
+        std::string path;
+        int writer = -1;
+        switch (what[0]) {
+            case 'z': path = "/dev/zero"; break;
+            case 'v': path = "/proc/version"; break;
+            case 's': path = "/proc/self/status"; break;
+            case 'p': {
+                path = "q" + std::to_string(filesMade_++);
+                if (::mkfifo(path.c_str(), 0600) != 0) return file;
+                // Opened for reading and writing, the writer's end does not
+                // wait for a reader; io::fopen then opens at once.
+                writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+                if (writer < 0) return file;
+                break;
+            }
+            default: return file;
+        }
+        std::vector<int64_t> cells{static_cast<int64_t>(file), pool().Add(nxhost::FromUtf8(path)),
+                                   pool().Add(what[0] == 'z' ? Text(u"rb") : Text(u"r"))};
+        nxhost::CallInteger(u"io::fopen", cells);
+        nxhost::ClearError();
+        if (writer >= 0) {
+            std::string content = DecodeBytes(what.size() > 2 ? what.substr(2) : "word");
+            if (content.size() > 60000) content.resize(60000);  // within the pipe's buffer
+            ssize_t written = ::write(writer, content.data(), content.size());
+            (void)written;
+            ::close(writer);
+        }
+        return file;
+    }
+
+    // "~ K OP": changes the K-th file made by "F" under its open streams
+    // before the call: "t N" truncates it to N bytes, "a CONTENT" appends,
+    // "w CONTENT" replaces it (through a second stream opened with "w").
+    void MutateFile(const std::string& line) {
+        if (fileNames_.empty()) return;
+        char* end = nullptr;
+        unsigned long index = std::strtoul(line.c_str(), &end, 10);
+        const std::string& name = fileNames_[index % fileNames_.size()];
+        std::string rest = end;
+        while (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        if (rest.empty()) return;
+        std::string data = rest.size() > 2 ? rest.substr(2) : "";
+        if (rest[0] == 't') {
+            int64_t size = ParseInteger(data);
+            if (size >= 0 && size < (1 << 20)) {
+                int ok = ::truncate(name.c_str(), static_cast<off_t>(size));
+                (void)ok;
+            }
+        } else if (rest[0] == 'a' || rest[0] == 'w') {
+            if (FILE* f = std::fopen(name.c_str(), rest[0] == 'a' ? "ab" : "wb")) {
+                std::string bytes = DecodeBytes(data);
+                std::fwrite(bytes.data(), 1, bytes.size(), f);
+                std::fclose(f);
+            }
+        }
+    }
+
+    // "L K": the C library's locale for this call and the rest of the input:
+    // "C", a UTF-8 one, or one with a decimal comma.
+    static void SelectLocale(const std::string& line) {
+        static const char* const names[] = {"C", "C.UTF-8", "de_DE.UTF-8"};
+        std::setlocale(LC_ALL, names[static_cast<uint64_t>(ParseInteger(line)) % 3]);
     }
 
     static int32_t FileTypeId() {
@@ -374,6 +448,7 @@ private:
             }
             case 'f': return MakeFile("");
             case 'F': return MakeFile(rest.empty() ? "rb+" : rest);
+            case 'D': return MakeSpecialFile(rest);
             case 'x': {
                 uint64_t handle = nxhost::data::NewString(u"gone");
                 nxhost::data::Destroy(handle);
@@ -395,6 +470,14 @@ private:
         for (const std::string& line : call.lines) {
             if (line[0] == '^') {
                 min = static_cast<int32_t>(ParseInteger(line.substr(1)));
+                continue;
+            }
+            if (line[0] == '~') {
+                MutateFile(line.substr(1));
+                continue;
+            }
+            if (line[0] == 'L') {
+                SelectLocale(line.substr(1));
                 continue;
             }
             std::optional<std::pair<char, int64_t>> deferred;
@@ -549,6 +632,7 @@ private:
     std::vector<StringObject> strings_;
     int32_t liveArrays_ = 0;
     int filesMade_ = 0;
+    std::vector<std::string> fileNames_;  // the files made by "F", in order
 };
 
 }  // namespace

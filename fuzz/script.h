@@ -22,6 +22,14 @@
 //   o TYPE,COUNT      a data object of a built-in type (arrays: COUNT elements)
 //   f                 a closed io::file
 //   F MODE:CONTENT    an io::file opened (by io::fopen) on a new file holding CONTENT
+//   D z / D v / D s   an io::file opened for reading on /dev/zero, /proc/version
+//                     or /proc/self/status
+//   D p CONTENT       an io::file opened on a pipe whose writer sent CONTENT
+//   ~ K t N           (no cell) before the call, the K-th "F" file is cut to N
+//                     bytes under its streams; "~ K a CONTENT" appends to it,
+//                     "~ K w CONTENT" replaces it through a second stream
+//   L K               (no cell) the C library's locale from this call on:
+//                     0 "C", 1 "C.UTF-8", 2 "de_DE.UTF-8" (decimal comma)
 //   x                 the handle of an object that was destroyed already
 //   @ K               the K-th object made so far by this input
 //   # ...             a comment

@@ -163,6 +163,11 @@ int64_t CallInteger(const Text& name, std::vector<int64_t>& cells, bool* refused
 double CallReal(const Text& name, std::vector<double>& cells, bool* refused = nullptr);
 // The call handle handed to functions (for tests that call entries directly).
 void* CallHandle();
+// The copy of the cells into an array of their exact size, made for every
+// call (a checking aid: a read past the last cell leaves the allocation), is
+// on by default. The benchmarks switch it off, so that a call hands the
+// entry the caller's cells as an engine does; Reset leaves it as it is.
+void SetCellCopy(bool copy);
 
 // A script function found once by name, as an engine resolves a function when
 // it compiles an expression; calls through it skip the lookup by name but are

@@ -279,3 +279,87 @@ TEST_F(ScannerTest, BinaryStreamEdges) {
 
 }  // namespace
 }  // namespace nxtest
+
+namespace nxtest {
+namespace {
+
+// A target of kRoomBuffer characters; the room the scanner is told grows by
+// doubling up to `limit` (no growth when the limit is the room itself).
+constexpr int kRoomBuffer = 24;
+constexpr NxChar kRoomFill = 0xAAAA;
+
+std::string Narrow(const NxChar* text) {
+    std::string narrow;
+    for (const NxChar* p = text; *p != 0; ++p) narrow += *p < 0x80 ? static_cast<char>(*p) : '?';
+    return narrow;
+}
+
+struct GrowingRoom {
+    NxChar* buffer;
+    int64_t limit;
+};
+
+void* GrowRoom(void* context, int64_t* units) {
+    auto* room = static_cast<GrowingRoom*>(context);
+    if (*units >= room->limit) return nullptr;
+    *units = *units * 2 > room->limit ? room->limit : *units * 2;
+    return room->buffer;
+}
+
+struct RoomCase {
+    const NxChar* source;
+    const NxChar* format;
+    int64_t room;      // characters, NUL included
+    int64_t limit;     // what the target may grow to
+    int result;
+    const char* stored;  // as bytes for "h", else as characters
+    bool cut;
+    size_t consumed;
+};
+
+TEST(ScannerRoomTest, StoresStopAtTheRoomOfTheTarget) {
+    const RoomCase cases[] = {
+        {NX_TEXT("abcdef"), NX_TEXT("%s"), 7, 7, 1, "abcdef", false, 6},
+        {NX_TEXT("abcdef"), NX_TEXT("%s"), 6, 6, 0, "abcde", true, 5},   // the "f" finds no room and stays unread
+        {NX_TEXT("abcdef"), NX_TEXT("%s"), 4, 4, 0, "abc", true, 3},
+        {NX_TEXT("abcdef"), NX_TEXT("%s"), 1, 1, 0, "", true, 0},
+        {NX_TEXT("  ab cd"), NX_TEXT("%s"), 3, 3, 1, "ab", false, 4},    // an exact fit
+        {NX_TEXT("abcdef"), NX_TEXT("%3s"), 4, 4, 1, "abc", false, 3},   // the width ends the field first
+        {NX_TEXT("abcdef"), NX_TEXT("%[a-c]"), 3, 3, 0, "ab", true, 2},
+        {NX_TEXT("abcdef"), NX_TEXT("%[a-c]"), 4, 4, 1, "abc", false, 3},
+        {NX_TEXT("abcdef"), NX_TEXT("%hs"), 2, 2, 0, "abc", true, 3},    // single bytes: two to a character
+        {NX_TEXT("abcdefghij"), NX_TEXT("%s"), 2, 8, 0, "abcdefg", true, 7},
+        {NX_TEXT("abcdefghij"), NX_TEXT("%s"), 2, 16, 1, "abcdefghij", false, 10},
+        {NX_TEXT("longword ab"), NX_TEXT("%*s %s"), 3, 3, 1, "ab", false, 11},  // a suppressed field stores nothing
+    };
+    for (const RoomCase& c : cases) {
+        std::string where = std::string("\"") + Narrow(c.source) + "\" \"" + Narrow(c.format) + "\" room " +
+                            std::to_string(c.room);
+        NxChar buffer[kRoomBuffer];
+        for (NxChar& unit : buffer) unit = kRoomFill;
+        GrowingRoom growing{buffer, c.limit};
+        nxio::crt::ScanRoom room{0, c.room, &GrowRoom, &growing, false};
+        void* targets[1] = {buffer};
+        nxio::crt::TextSource source{c.source, 0};
+        int result = nxio::crt::ScanUnits(nxio::crt::TextReader(&source), c.format, targets, 1, '.', &room);
+        EXPECT_EQ(c.result, result) << where;
+        EXPECT_EQ(c.cut, room.cut) << where;
+        EXPECT_EQ(c.consumed, source.position) << where;
+        bool narrow = std::strchr(Narrow(c.format).c_str(), 'h') != nullptr;
+        size_t length = std::strlen(c.stored);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
+        for (size_t i = 0; i <= length; ++i) {
+            unsigned expected = i < length ? static_cast<unsigned char>(c.stored[i]) : 0;
+            unsigned actual = narrow ? bytes[i] : buffer[i];
+            EXPECT_EQ(expected, actual) << where << ", character " << i;
+        }
+        // Nothing past the room the target ended with.
+        for (int64_t i = room.units * (narrow ? 2 : 1); i < kRoomBuffer * (narrow ? 2 : 1); ++i) {
+            unsigned actual = narrow ? bytes[i] : buffer[i];
+            EXPECT_EQ(narrow ? 0xAAu : kRoomFill, actual) << where << ", past the room at " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nxtest

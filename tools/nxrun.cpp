@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "diagnose.h"
 #include "script.h"
 #include "terminal.h"
 
@@ -122,7 +123,7 @@ bool LoadModule(const std::string& path) {
         if (!nxhost::Load(path, &reason)) {
             if (reason.find("NxDll32W") != std::string::npos) reason = "it does not export NxDll32W";
         } else if (nxhost::Initialise() != 1) {
-            reason = "NxDll32W refused to initialise";
+            reason = nxhost::RefusalReason();  // names a missing host operation or key
             nxhost::Shutdown();
         } else {
             return true;

@@ -85,10 +85,15 @@ constexpr int32_t kSprintfChannelBase = 3;
     X(kBadFormatAddress, 3, "the format string address is outside the string pool")                            \
     X(kNoCell, 4, "a conversion (or the second argument of %S or %<...>) has no argument left")                 \
     X(kNotString, 5, "the target of %s or %[...] is not a string object")                                       \
-    X(kGrowthFailed, 6, "a target string object could not grow")                                               \
+    X(kGrowthFailed, 6,                                                                                         \
+      "a target string object could not grow to hold the field: the data-object library refused, or the field " \
+      "went past the larger of 1048576 characters and the room measured for it (the stream delivered more "     \
+      "than its measured rest, or its rest could not be measured)")                                             \
     X(kPoolTarget, 7,                                                                                           \
       "the pool target of %S or %<...> lies outside the string pool (address or address plus maximum)")         \
-    X(kNoRoom, 8, "the maximum of the %S or %<...> target is smaller than the rest of the file plus 1")         \
+    X(kNoRoom, 8,                                                                                               \
+      "the maximum of the %S or %<...> target is smaller than the rest of the file plus 1, or than the field "   \
+      "plus 1 where the stream delivered more than its measured rest or its rest could not be measured")         \
     X(kBadLetter, 9, "the conversion letter is not accepted")                                                   \
     X(kCellsLeft, 10, "arguments are left over after the format")
 

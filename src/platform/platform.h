@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "crt/printf/value.h"
+#include "crt/scanf/room.h"
 #include "nxio/abi.h"
 
 namespace nxio::platform {
@@ -63,11 +64,16 @@ int FormatNumber(char* buffer, size_t size, const char* spec, double value);
 // broke off before the first assignment), as the Windows scanner does.
 int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount);
 
+// The room of a string target of a stream scan (see crt/scanf/room.h).
+using crt::ScanRoom;
+
 // fwscanf(stream, format, targets...) with the same conventions; the stream's
 // text is read as in StreamPrint (raw UTF-16LE in binary mode, the locale's
 // multibyte encoding in text mode) and the stream is left right after the last
-// character consumed.
-int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount);
+// character consumed. The format holds one conversion that stores; when it is
+// a string conversion, `room` bounds it (null: unbounded, for other letters).
+int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount,
+               ScanRoom* room = nullptr);
 
 // ---- files and locale ------------------------------------------------------
 
@@ -82,7 +88,8 @@ FILE* OpenFile(const NxChar* name, int32_t nameLength, const NxChar* mode);
 // changes: what ftell, fseek(SEEK_END), ftell, fseek back would measure.
 // Returns false, and leaves the measuring to those seeks, when the stream is
 // not on a regular file, holds output that the file has not received yet, or
-// its position (ftell) or size cannot be had or do not fit a long.
+// its position or size cannot be had. Positions beyond what a long holds are
+// measured with the system's 64-bit facilities where it has them.
 bool BytesToEnd(FILE* stream, int64_t* bytes);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,

@@ -30,12 +30,17 @@ enum FileScanError : int32_t {
 const scan::WalkErrors kFileWalkErrors = {kNoCell,     kNotString, -1,         kNoMemory,
                                           kPoolTarget, kNoRoom,    kBadLetter, kCellsLeft};
 
-int ScanFilePiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target) {
+int ScanFilePiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
+                  platform::ScanRoom* room) {
     auto* file = static_cast<FileObject*>(context);
     NxChar saved = format[letter + 1];
     format[letter + 1] = 0;
     void* targets[1] = {target};
-    int result = platform::ScanStream(file->stream, file->binaryMode, format + pieceStart, targets, 1);
+    platform::ScanRoom pieceRoom;
+    if (room != nullptr) pieceRoom = *room, pieceRoom.conversion -= pieceStart;  // counted from the piece
+    int result = platform::ScanStream(file->stream, file->binaryMode, format + pieceStart, targets, 1,
+                                      room != nullptr ? &pieceRoom : nullptr);
+    if (room != nullptr) room->cut = pieceRoom.cut, room->units = pieceRoom.units;
     format[letter + 1] = saved;
     return result;
 }
@@ -44,17 +49,21 @@ int64_t FilePosition(void* context) { return std::ftell(static_cast<FileObject*>
 
 // The rest of the file in stream positions (bytes), plus 1; the position is
 // put back. A character takes at least one byte, so this bounds what a
-// conversion can store. A regular file tells it from its size; other streams
-// are measured by seeking to the end and back.
+// conversion can store while the file stays as measured. A regular file tells
+// it from its size; other streams are measured by seeking to the end and
+// back. -1 when neither works (a pipe, a terminal): then the fields are
+// bounded by their targets alone. The file may change under the stream
+// after the measuring; the targets' room bounds every store either way.
 int64_t FileRoom(void* context) {
     FILE* stream = static_cast<FileObject*>(context)->stream;
     int64_t rest = 0;
-    if (platform::BytesToEnd(stream, &rest)) return rest + 1;
+    // A file cut below the position under the stream has no rest.
+    if (platform::BytesToEnd(stream, &rest)) return (rest > 0 ? rest : 0) + 1;
     long here = std::ftell(stream);
     if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
     long end = std::ftell(stream);
     if (std::fseek(stream, here, SEEK_SET) != 0 || end < 0) return -1;
-    return static_cast<int64_t>(end) - here + 1;
+    return (end > here ? static_cast<int64_t>(end) - here : 0) + 1;
 }
 
 int64_t Fail(int32_t offset) {

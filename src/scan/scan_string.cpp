@@ -37,7 +37,10 @@ struct StringScan {
     int32_t consumed;      // characters consumed by the pieces so far
 };
 
-int ScanStringPiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target) {
+// The room measured here is exact: the text scanned cannot change during
+// the call, so the scanner needs no bound of its own.
+int ScanStringPiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
+                    platform::ScanRoom* /*room*/) {
     auto* scan = static_cast<StringScan*>(context);
     NxChar saved[3] = {format[letter + 1], format[letter + 2], format[letter + 3]};
     format[letter + 1] = '%';

@@ -71,7 +71,8 @@ int64_t Fail(int32_t offset) {
     return -1;
 }
 
-// A "wchar_s" target made big enough for the room the engine names.
+// A "wchar_s" target made big enough for the room the engine names; when it
+// cannot name one, the object grows as the field arrives (ObjectRoom).
 NxArrayRecord* PrepareStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
     const WalkErrors& errors = *engine.errors;
     NxArrayRecord* object = StringObject(cell);
@@ -81,11 +82,33 @@ NxArrayRecord* PrepareStringObject(const ScanEngine& engine, Cell* cell, int32_t
         return *error = errors.sameObject, nullptr;
     }
     int64_t need = engine.room(engine.context);
-    if (need < 0 || need > INT32_MAX) return *error = errors.growth, nullptr;
+    if (need > INT32_MAX) return *error = errors.growth, nullptr;
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
         return *error = errors.growth, nullptr;
     }
     return object;
+}
+
+// A string object as a growing target: doubled (at least to two characters)
+// up to kGrowthLimit, or up to the capacity it had when that is more.
+struct ObjectRoom {
+    NxArrayRecord* object;
+    int64_t limit;
+};
+
+void* GrowObjectRoom(void* context, int64_t* units) {
+    auto* room = static_cast<ObjectRoom*>(context);
+    int64_t capacity = room->object->header[1];
+    if (capacity >= room->limit) return nullptr;
+    int64_t grown = capacity < 1 ? 2 : capacity * 2;
+    if (grown > room->limit) grown = room->limit;
+    // GrowStringObject keeps capacity - 1 characters and a NUL; a full field
+    // of single bytes also fills the last one, which is carried over.
+    NxChar last = capacity > 0 ? static_cast<NxChar*>(room->object->data)[capacity - 1] : 0;
+    if (!GrowStringObject(room->object, static_cast<int32_t>(grown))) return nullptr;
+    if (capacity > 0) static_cast<NxChar*>(room->object->data)[capacity - 1] = last;
+    *units = room->object->header[1];
+    return room->object->data;
 }
 
 // A pool target: the address in the cell, the maximum in the next one.
@@ -99,14 +122,14 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
         return *error = errors.poolTarget, nullptr;
     }
     int64_t need = engine.room(engine.context);
-    if (need < 0 || need > maximum) return *error = errors.room, nullptr;
+    if (need > maximum) return *error = errors.room, nullptr;
     // A target that begins inside the text still to be read, after its first
     // character, is written ahead of the reading: the scanner would copy the
     // text onto itself, overwrite its NUL and run off the pool. A target at
     // or before the text's start only ever writes what was read already.
     NxChar* target = pool.text + address;
     const NxChar* unread = engine.unread != nullptr ? engine.unread(engine.context) : nullptr;
-    if (unread != nullptr && target > unread && target <= unread + (need - 1)) {
+    if (unread != nullptr && need >= 0 && target > unread && target <= unread + (need - 1)) {
         return *error = errors.poolTarget, nullptr;
     }
     return target;
@@ -123,7 +146,7 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
     int32_t pieceStart = 0;
     for (int32_t i = 0; format[i] != 0; ++i) {
         if (format[i] != '%') continue;
-        ++i;
+        const int32_t conversionStart = i++;
         if (format[i] == '%' || format[i] == '*') continue;  // stays in the piece for the scanner
         if (cellIndex > n) return Fail(errors.noCell);
         Conversion c = ParseConversion(format, i);
@@ -137,6 +160,9 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
         // inside it.
         unsigned char character[sizeof(Cell)] = {};
         int32_t error = -1;
+        // The room of a string target, and the object that grows with it.
+        platform::ScanRoom room{conversionStart, 0, nullptr, nullptr, false};
+        ObjectRoom objectRoom{nullptr, 0};
         NxChar letter = format[i];
         // "]" and ">" close a set form; without the "[" or "<" that opens it
         // there is no set to rewrite, and they are no letter.
@@ -161,6 +187,8 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
                 NxArrayRecord* object = PrepareStringObject(engine, cell, &error);
                 if (object == nullptr) return Fail(error);
                 target = object->data;  // read after any growth
+                objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
+                room = {conversionStart, object->header[1], &GrowObjectRoom, &objectRoom, false};
                 break;
             }
             case 'S': case '>':
@@ -169,6 +197,7 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
                 if (cellIndex + 1 > n) return Fail(errors.noCell);
                 target = PreparePoolTarget(engine, pool, cell, &error);
                 if (target == nullptr) return Fail(error);
+                room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
                 break;
             default:
                 return Fail(errors.letter);
@@ -178,9 +207,14 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
             // is put back right after the call.
             if (letter == 'S') format[i] = 's';
             if (letter == '>') format[c.setStart] = '[', format[i] = ']';
-            int result = engine.scanPiece(engine.context, format, pieceStart, i, target);
+            bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
+            int result = engine.scanPiece(engine.context, format, pieceStart, i, target,
+                                          stringTarget ? &room : nullptr);
             if (letter == 'S') format[i] = 'S';
             if (letter == '>') format[c.setStart] = '<', format[i] = '>';
+            // A field cut for want of room is a failure, never a conversion
+            // stored: what fitted stays in the target, NUL-terminated.
+            if (room.cut) return Fail(objectRoom.object != nullptr ? errors.growth : errors.room);
             if (result != 1) return cellIndex;
             if (letter == 'd' || letter == 'i') StoreInteger(cell, SignedValue(cell, c), flavour);
             if (letter == 'C') StoreInteger(cell, character[0] | (character[1] << 8), flavour);

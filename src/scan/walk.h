@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/call.h"
+#include "platform/platform.h"
 
 namespace nxio::scan {
 
@@ -17,9 +18,9 @@ struct WalkErrors {
     int32_t noCell;      // a conversion, or the second cell of "S" and "%<...>", has no cell
     int32_t notString;   // the target of "s" or "%[...]" is not a "wchar_s" object
     int32_t sameObject;  // that target is the source object
-    int32_t growth;      // GrowStringObject failed (or the room could not be measured)
+    int32_t growth;      // GrowStringObject failed, or a field outgrew kGrowthLimit
     int32_t poolTarget;  // a pool target lies outside the pool, or inside the text still to be read
-    int32_t room;        // a pool target's maximum is below the room needed
+    int32_t room;        // a pool target's maximum is below the room needed or the field read
     int32_t letter;      // no conversion letter
     int32_t leftOver;    // cells are left when the format ends
 };
@@ -30,16 +31,25 @@ struct ScanEngine {
     const NxArrayRecord* sourceObject;  // the string object scanned, or null
     void* context;
     // Hands format[pieceStart .. letter] to the scanner with one target and
-    // returns the scanner's result (1 when the conversion was stored).
-    int (*scanPiece)(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target);
+    // returns the scanner's result (1 when the conversion was stored). For a
+    // string target `room` tells its room and how it grows (null for other
+    // targets); an engine whose measured room is exact may ignore it.
+    int (*scanPiece)(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
+                     platform::ScanRoom* room);
     // The value "%n" stores.
     int64_t (*position)(void* context);
     // The characters a string target may receive, NUL included; negative
-    // when it cannot be told.
+    // when it cannot be told (then the target's own room bounds the field).
     int64_t (*room)(void* context);
     // The text still to be scanned when it lies in the pool, else null.
     const NxChar* (*unread)(void* context);
 };
+
+// The characters (NUL included) up to which a string object grows while a
+// field goes on beyond the room measured for it, or in a stream whose rest
+// cannot be measured; an object that already holds more keeps its capacity
+// as the limit.
+constexpr int32_t kGrowthLimit = 1 << 20;
 
 // Walks the format from its start with the cells from `cellIndex` on.
 // Returns n + 1 when every conversion was stored and the cells were used up,

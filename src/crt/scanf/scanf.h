@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "crt/scanf/room.h"
 #include "nxio/abi.h"
 
 namespace nxio::crt {
@@ -67,8 +68,10 @@ NxChar LocaleDecimalPoint();
 // number of assignments made, or -1 when the input is empty at the start
 // (and the format is not), or before any assignment a floating field breaks
 // off or a single-byte string ("hs", "S") meets the end of the input, as the
-// Windows scanner does.
+// Windows scanner does. The stores of "s" and "[" (wide or single-byte) are
+// bounded by `room` (see room.h); null leaves them unbounded, for
+// a text whose length the caller has measured.
 int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
-              NxChar decimalPoint);
+              NxChar decimalPoint, ScanRoom* room = nullptr);
 
 }  // namespace nxio::crt

@@ -101,30 +101,57 @@ void StoreInteger(void* target, uint64_t value, Size size) {
 
 // Stores characters one after another, wide (two bytes each) or as single
 // bytes: the low byte of the unit, which is what the Windows run time keeps
-// of a wide character that it narrows.
+// of a wide character that it narrows. With a room, a character is stored
+// only while it and the NUL after it fit (the target grown when it can).
+// The room counts 16-bit characters, so single bytes take half as much of
+// it; the NUL always fits a room of at least one character.
 class TextStore {
 public:
-    TextStore(void* target, bool wide) : target_(static_cast<unsigned char*>(target)), wide_(wide) {}
-    void Put(int32_t unit) {
-        if (target_ == nullptr) return;
-        if (wide_) {
-            uint16_t wideUnit = static_cast<uint16_t>(unit);
-            std::memcpy(target_, &wideUnit, 2);
-            target_ += 2;
-        } else {
-            *target_++ = static_cast<unsigned char>(unit);
-        }
+    TextStore(void* target, bool wide, ScanRoom* room)
+        : target_(static_cast<unsigned char*>(target)), wide_(wide), room_(room) {}
+    // False, with nothing stored, when the character finds no room.
+    bool Put(int32_t unit) {
+        if (target_ == nullptr) return true;
+        if (room_ != nullptr && Bytes(count_ + 2) > room_->units * 2 && !Grow(count_ + 2)) return false;
+        Write(unit);
+        ++count_;
+        return true;
     }
-    void End() { Put(0); }
+    void End() {
+        if (target_ == nullptr || (room_ != nullptr && Bytes(count_ + 1) > room_->units * 2)) return;
+        Write(0);
+    }
 
 private:
+    // The bytes of `count` characters.
+    int64_t Bytes(int64_t count) const { return wide_ ? count * 2 : count; }
+    bool Grow(int64_t need) {
+        while (room_->units * 2 < Bytes(need)) {
+            void* grown = room_->grow != nullptr ? room_->grow(room_->context, &room_->units) : nullptr;
+            if (grown == nullptr) return room_->cut = true, false;
+            target_ = static_cast<unsigned char*>(grown);
+        }
+        return true;
+    }
+    void Write(int32_t unit) {
+        if (wide_) {
+            uint16_t wideUnit = static_cast<uint16_t>(unit);
+            std::memcpy(target_ + count_ * 2, &wideUnit, 2);
+        } else {
+            target_[count_] = static_cast<unsigned char>(unit);
+        }
+    }
+
     unsigned char* target_;
     bool wide_;
+    ScanRoom* room_;
+    int64_t count_ = 0;
 };
 
 // kBrokenOff ends the scan as the end of the input does: -1 when nothing was
 // assigned yet.
-enum class Outcome { kStored, kFailed, kBrokenOff };
+// kNoRoom: a string field found no room for all of it (ScanRoom::cut).
+enum class Outcome { kStored, kFailed, kBrokenOff, kNoRoom };
 
 // "c" and "s" store wide characters unless "h"; "C" and "S" single bytes
 // unless "l"; "[" always wide.
@@ -136,7 +163,7 @@ bool StoresWide(const ScanDirective& d) {
 }
 
 Outcome ScanCharacters(ScanInput& input, const ScanDirective& d, void* target) {
-    TextStore store(target, StoresWide(d));
+    TextStore store(target, StoresWide(d), nullptr);  // a width of characters into a cell, never a string target
     ScanField field(input, d.width > 0 ? d.width : 1);
     int32_t unit = field.Next();
     if (unit < 0) return Outcome::kFailed;
@@ -144,26 +171,31 @@ Outcome ScanCharacters(ScanInput& input, const ScanDirective& d, void* target) {
     return Outcome::kStored;
 }
 
-Outcome ScanString(ScanInput& input, const ScanDirective& d, void* target) {
-    TextStore store(target, StoresWide(d));
+Outcome ScanString(ScanInput& input, const ScanDirective& d, void* target, ScanRoom* room) {
+    TextStore store(target, StoresWide(d), room);
     ScanField field(input, d.width);
     int32_t unit = input.NextAfterSpace();
     // A single-byte string ("hs", "S") that meets the end of the input ends
     // the scan as an empty input does; a wide one fails like any field.
     if (unit < 0) return StoresWide(d) ? Outcome::kFailed : Outcome::kBrokenOff;
     field.Take();
-    for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) store.Put(unit);
+    for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
+        if (!store.Put(unit)) return input.Back(unit), store.End(), Outcome::kNoRoom;
+    }
     input.Back(unit);
     store.End();
     return Outcome::kStored;
 }
 
-Outcome ScanSet(ScanInput& input, const ScanDirective& d, void* target) {
-    TextStore store(target, StoresWide(d));
+Outcome ScanSet(ScanInput& input, const ScanDirective& d, void* target, ScanRoom* room) {
+    TextStore store(target, StoresWide(d), room);
     ScanField field(input, d.width);
     int32_t unit = field.Next();
     int32_t count = 0;
-    for (; unit >= 0 && InSet(d, unit); unit = field.Next()) store.Put(unit), ++count;
+    for (; unit >= 0 && InSet(d, unit); unit = field.Next()) {
+        if (!store.Put(unit)) return input.Back(unit), store.End(), Outcome::kNoRoom;
+        ++count;
+    }
     input.Back(unit);
     store.End();  // also when nothing matched: the Windows scanner leaves an empty text
     return count > 0 ? Outcome::kStored : Outcome::kFailed;
@@ -208,7 +240,7 @@ bool IsConversionLetter(NxChar letter) {
 }  // namespace
 
 int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
-              NxChar decimalPoint) {
+              NxChar decimalPoint, ScanRoom* room) {
     ScanInput input(reader);
     if (*format == 0) return 0;
     int32_t first = input.Next();
@@ -256,10 +288,10 @@ int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int
                 break;
             case 's':
             case 'S':
-                outcome = ScanString(input, d, target);
+                outcome = ScanString(input, d, target, room);
                 break;
             case '[':
-                outcome = ScanSet(input, d, target);
+                outcome = ScanSet(input, d, target, room);
                 break;
             case 'e':
             case 'E':
@@ -273,7 +305,7 @@ int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int
                 break;
         }
         if (outcome == Outcome::kBrokenOff) return assigned > 0 ? assigned : -1;
-        if (outcome == Outcome::kFailed) break;
+        if (outcome == Outcome::kFailed || outcome == Outcome::kNoRoom) break;
         if (!d.suppress) ++assigned;
     }
     return assigned;

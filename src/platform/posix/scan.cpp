@@ -30,12 +30,13 @@ int ScanText(const NxChar* source, const NxChar* format, void* const* targets, i
                                DecimalPoint(posix::AsciiEncodesAsItself()));
 }
 
-int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount) {
+int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount,
+               ScanRoom* room) {
     const bool asciiAsItself = posix::AsciiEncodesAsItself();
     crt::StreamSource source;
     crt::OpenStreamSource(&source, stream, binaryMode, asciiAsItself);
     int result = crt::ScanUnits(crt::StreamReader(&source), format, targets, targetCount,
-                                     DecimalPoint(asciiAsItself));
+                                DecimalPoint(asciiAsItself), room);
     crt::CloseStreamSource(&source);
     return result;
 }

@@ -1,9 +1,9 @@
 // The rest of a stream's file from the size of the file (fstat): glibc's fseek
-// always makes a system call and drops the stream's buffer.
+// always makes a system call and drops the stream's buffer. Sizes and
+// positions are 64-bit (off_t, ftello), so a file beyond 2 GiB is measured too.
 #include <stdio_ext.h>
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -16,8 +16,7 @@ bool BytesToEnd(FILE* stream, int64_t* bytes) {
     if (stream == nullptr || __fpending(stream) != 0) return false;
     struct stat status;
     if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    if (status.st_size > LONG_MAX) return false;  // ftell of the end would fail
-    long here = std::ftell(stream);
+    off_t here = ::ftello(stream);
     if (here < 0) return false;
     *bytes = static_cast<int64_t>(status.st_size) - here;
     return true;

@@ -1,0 +1,14 @@
+// The mark for what the host library's own files share with each other and
+// no program needs: the engine's state and the key table. On ELF such names
+// stay out of the dynamic symbol table, so that the host operations reach
+// them directly rather than through the GOT and PLT. A DLL reaches its own
+// code and data directly in any case and PE has no such visibility, so there
+// the mark is empty (the host DLL exports these names with the rest of its
+// C++ side; no program uses them).
+#pragma once
+
+#if defined(_WIN32)
+#define NXHOST_INTERNAL
+#else
+#define NXHOST_INTERNAL __attribute__((visibility("hidden")))
+#endif

@@ -1,0 +1,39 @@
+// The string pool of the calling expression: the strings a script call hands
+// to the module by address. Its accessors are inline in nxhost.h (GetForStr
+// reads them on every call); what grows or reads the buffer is here.
+#include "nxhost.h"
+
+#include <algorithm>
+
+namespace nxhost {
+
+void Pool::Grow(size_t extra) {
+    // The buffer is always exactly as long as its contents, so that a read
+    // past max leaves the allocation (and is caught by the sanitizers).
+    std::vector<NxChar> next;
+    next.reserve(buffer_.size() + extra);
+    next.assign(buffer_.begin(), buffer_.end());
+    next.resize(buffer_.size() + extra, 0);
+    buffer_.swap(next);
+}
+
+int32_t Pool::Add(const Text& text) {
+    int32_t address = size();
+    Grow(text.size() + 1);
+    std::copy(text.begin(), text.end(), buffer_.begin() + address);
+    return address;
+}
+
+int32_t Pool::Reserve(int32_t count) {
+    int32_t address = size();
+    Grow(count > 0 ? static_cast<size_t>(count) : 0);
+    return address;
+}
+
+Text Pool::At(int32_t address) const {
+    Text out;
+    for (int32_t i = address; i >= 0 && i < size() && buffer_[i] != 0; ++i) out += buffer_[i];
+    return out;
+}
+
+}  // namespace nxhost
