@@ -89,7 +89,10 @@ NxArrayRecord* StringObject(const Cell* cell);
 // once per call.
 void ReportError(int32_t flavour, NxChar* name, int32_t code, void* callHandle);
 
-// The call in progress of the six engine-based functions.
+// The call in progress of the six engine-based functions. errorBase is the
+// first code of the formatting engines' errors (io::printf 4, io::sprintf 6,
+// io::fprintf 1); the scanners report the catalogue's codes as they stand
+// (errorBase 0).
 struct CallContext {
     int32_t flavour;
     NxChar* funcName;
