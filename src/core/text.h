@@ -11,7 +11,9 @@
 namespace nxio {
 
 // The index of the first NUL among the first `limit` characters of `text`,
-// or -1 when there is none. Reads no character at or beyond `limit`.
+// or -1 when there is none. Reads no character at or beyond `limit`, but may
+// read any before it, past the NUL too: `limit` is the room the text lies
+// in (a capacity, the pool's end), never a guess.
 int64_t FindNul(const NxChar* text, int64_t limit);
 
 // The length of the pool text at `address` (within min..max) up to its NUL,

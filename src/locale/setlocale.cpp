@@ -46,13 +46,10 @@ Outcome SelectLocale(int32_t flavour, NxChar* nameCopy, const LocaleRequest& req
     // a name with no NUL before it is rejected as the library rejects a name.
     const int64_t nameLength = PoolTextLength(pool, request.name);
     if (nameLength < 0) return Outcome::kRejected;
+    int64_t length = 0;  // of the name chosen
     const NxChar* chosen = platform::SetLocale(request.category, pool.text + request.name,
-                                               static_cast<int32_t>(nameLength));
+                                               static_cast<int32_t>(nameLength), &length);
     if (chosen == nullptr) return Outcome::kRejected;  // the buffer stays untouched
-
-    // The library's own name of a locale ends with its NUL, far below this limit.
-    const int64_t length = FindNul(chosen, INT32_MAX);
-    if (length < 0) return Outcome::kRejected;
     NxChar* out = pool.text + request.buffer;
     // Integer flavour: m counts the NUL (0 behaves as 1). Real flavour: m
     // counts the characters, and the NUL may take the position after them.

@@ -95,8 +95,9 @@ bool BytesToEnd(FILE* stream, int64_t* bytes);
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
 // LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category
 // is rejected. `name` holds nameLength characters and its NUL. Returns the
-// resulting locale name (valid until the next call), or null when the request
-// was rejected.
-const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength);
+// resulting locale name (valid until the next call) and stores its length
+// without the NUL in *chosenLength, or returns null when the request was
+// rejected.
+const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength, int64_t* chosenLength);
 
 }  // namespace nxio::platform

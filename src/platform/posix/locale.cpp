@@ -8,7 +8,7 @@
 
 namespace nxio::platform {
 
-const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength) {
+const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength, int64_t* chosenLength) {
     static const int kCategories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
     static std::u16string result;
     if (category < 0 || category > 5) return nullptr;
@@ -32,6 +32,7 @@ const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength
         result.clear();
         for (const char* p = chosen; *p != 0; ++p) result += static_cast<char16_t>(static_cast<unsigned char>(*p));
     }
+    *chosenLength = static_cast<int64_t>(result.size());
     return reinterpret_cast<const NxChar*>(result.c_str());
 }
 
