@@ -12,7 +12,7 @@ namespace {
 // The 18 accepted modes: "r", "w" or "a", then nothing, or one of "+", "t",
 // "b", or "t" or "b" followed by "+". `mode` holds `length` characters and a
 // NUL, so every character looked at here lies within the mode.
-bool IsAcceptedMode(const NxChar* mode, int32_t length) {
+bool IsAcceptedMode(const NxChar* mode, int64_t length) {
     if (length < 1 || length > 3) return false;
     if (mode[0] != u'r' && mode[0] != u'w' && mode[0] != u'a') return false;
     if (length == 1) return true;
@@ -41,8 +41,7 @@ int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     // A mode with no NUL before the pool's end is none of the 18 modes.
     const int64_t modeLength = PoolTextLength(pool, mode);
     const NxChar* modeText = pool.text + mode;
-    if (modeLength < 0 || !IsAcceptedMode(modeText, static_cast<int32_t>(modeLength)))
-        return FailFopen(FopenError::kBadMode, callHandle);
+    if (modeLength < 0 || !IsAcceptedMode(modeText, modeLength)) return FailFopen(FopenError::kBadMode, callHandle);
     // A name that runs to the pool's end without a NUL cannot be read whole:
     // it fails the open as a name that names no file does.
     const int64_t nameLength = PoolTextLength(pool, name);
