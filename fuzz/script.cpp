@@ -17,6 +17,8 @@
 #include <optional>
 
 #include "nxhost.h"
+// The module's error catalogue (standard C++ only): the codes each function may report.
+#include "../src/core/error_catalogue.h"
 
 namespace nxfuzz {
 namespace {
@@ -36,19 +38,36 @@ constexpr int kDescriptorsChecked = 256;
 
 struct FunctionRules {
     double failureValue;
-    int32_t firstCode, lastCode;  // 0, 0: the function never reports
-    bool reportsAsInteger;        // the real flavour reports with flavour 1 and the integer name
+    const nxio::errors::FunctionErrors* errors;  // the codes it may report, and with which flavour
 };
 
+const nxio::errors::FunctionErrors* CatalogueEntry(const std::string& function) {
+    for (const nxio::errors::FunctionErrors& entry : nxio::errors::kCatalogue) {
+        if (entry.function == "io::" + function) return &entry;
+    }
+    std::fprintf(stderr, "nxfuzz: io::%s is not in the error catalogue\n", function.c_str());
+    std::abort();
+}
+
+bool IsCatalogued(const nxio::errors::FunctionErrors& entry, int32_t code) {
+    for (size_t i = 0; i < entry.rowCount; ++i) {
+        if (entry.rows[i].code == code) return true;
+    }
+    return false;
+}
+
 const std::map<std::string, FunctionRules>& Rules() {
-    static const std::map<std::string, FunctionRules> rules{
-        {"printf", {-1, 4, 10, false}},  {"sprintf", {-1, 1, 12, false}}, {"fprintf", {-1, 1, 9, false}},
-        {"sscanf", {-1, 1, 10, false}},  {"nsscanf", {-1, 1, 10, false}}, {"fscanf", {-1, 1, 10, false}},
-        {"setlocale", {0, 1, 1, false}}, {"fopen", {0, 1, 4, true}},      {"fclose", {-1, 0, 0, true}},
-        {"fwrite", {0, 1, 7, true}},     {"fread", {0, 1, 7, true}},      {"fseek", {0, 1, 3, true}},
-        {"feof", {0, 1, 2, true}},       {"fflush", {0, 1, 2, true}},     {"ftell", {0, 1, 2, true}},
-        {"rewind", {0, 1, 2, true}},
-    };
+    static const std::map<std::string, FunctionRules> rules = [] {
+        const std::pair<const char*, double> failureValues[] = {
+            {"printf", -1}, {"sprintf", -1}, {"fprintf", -1}, {"sscanf", -1}, {"nsscanf", -1}, {"fscanf", -1},
+            {"setlocale", 0}, {"fopen", 0}, {"fclose", -1}, {"fwrite", 0}, {"fread", 0}, {"fseek", 0},
+            {"feof", 0}, {"fflush", 0}, {"ftell", 0}, {"rewind", 0},
+        };
+        std::map<std::string, FunctionRules> out;
+        for (const auto& [function, failureValue] : failureValues)
+            out[function] = FunctionRules{failureValue, CatalogueEntry(function)};
+        return out;
+    }();
     return rules;
 }
 
@@ -543,14 +562,17 @@ private:
         if (call.pending && reports != 0) Fail(f, "an error was reported while one was pending");
         if (reports == 0) return;
         nxhost::RunError error = *nxhost::Error();
-        if (rules.firstCode == 0 || error.code < rules.firstCode || error.code > rules.lastCode)
-            Fail(f, "reported code " + std::to_string(error.code));
-        int32_t flavour = call.real && !rules.reportsAsInteger ? 2 : 1;
+        if (!IsCatalogued(*rules.errors, error.code)) Fail(f, "reported code " + std::to_string(error.code));
+        const bool reportsAsInteger = rules.errors->reportedAs == nxio::errors::ReportedAs::kIntegerFlavour;
+        int32_t flavour = call.real && !reportsAsInteger ? 2 : 1;
         if (error.flavour != flavour) Fail(f, "reported with flavour " + std::to_string(error.flavour));
         if (nxhost::ToUtf8(error.name) != "io::" + f) Fail(f, "reported under the name " + nxhost::ToUtf8(error.name));
         if (error.zero != 0 || error.callHandle != nxhost::CallHandle()) Fail(f, "reported with wrong arguments");
-        // io::sprintf's output function refuses a piece (codes 3 to 5) and the call goes on.
-        bool pieceRefused = f == "sprintf" && error.code >= 3 && error.code <= 5;
+        // io::sprintf's output function refuses a piece and the call goes on.
+        using nxio::errors::SprintfError;
+        bool pieceRefused = f == "sprintf" && (error.code == nxio::errors::Code(SprintfError::kOwnText) ||
+                                               error.code == nxio::errors::Code(SprintfError::kGrowthTooLarge) ||
+                                               error.code == nxio::errors::Code(SprintfError::kGrowthRefused));
         if (!pieceRefused && result != rules.failureValue)
             Fail(f, "code " + std::to_string(error.code) + " reported, but the result is " + std::to_string(result));
     }

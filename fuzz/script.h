@@ -42,7 +42,8 @@
 // array of the data-object library is lost or freed twice; the key
 // "NxMessage" holds the host's output function again; at most one run-time
 // error was reported, only after TestRunErr, none while one was pending, with
-// the function's flavour, name and one of its codes; and a reported error
+// the function's flavour, name and one of its codes in the module's error
+// catalogue (src/core/error_catalogue.h); and a reported error
 // comes with the function's failure value. After the whole input, once every
 // object is destroyed, no file descriptor is left open.
 #pragma once

@@ -117,11 +117,7 @@ TEST_F(FilePositionTest, FilesBeyondTwoGibibytesOpenAndSeek) {
     // The position does not fit 32 bits: what ftell reports is the stream
     // library's own affair. glibc fails with -1; msvcrt under Wine gives the
     // low 32 bits (docs/reference.md).
-#ifdef _WIN32
-    const int64_t beyond = static_cast<int32_t>(static_cast<uint32_t>(size));
-#else
-    const int64_t beyond = -1;
-#endif
+    const int64_t beyond = kWindowsBuild ? static_cast<int32_t>(static_cast<uint32_t>(size)) : -1;
     EXPECT_EQ(beyond, Call(u"io::ftell", {file}));
     EXPECT_EQ(static_cast<double>(beyond), CallR(u"io::ftell", {AsReal(static_cast<uint64_t>(file))}));
     ExpectNoError();

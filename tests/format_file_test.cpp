@@ -57,18 +57,16 @@ TEST_F(FprintfTest, WritesEachConversionAsWritten) {
         Text format;
         std::vector<int64_t> arguments;
         std::string written;
+        Builds builds = Builds::kBoth;
     } cases[] = {
         {u"100%%", {}, "100%%"},                 // the format alone, as it stands
         {u"a%%b%d", {1}, "a%b1"},
         {u"[%123d]", {5}, "[" + std::string(122, ' ') + "5]"},
         {u"%0000000005d", {42}, "00042"},
-#ifdef _WIN32
         // Wine's fwprintf overruns a buffer of its own for an integer
         // precision of 16 digits or more (docs/reference.md).
-        {u"%.15d", {7}, std::string(14, '0') + "7"},
-#else
-        {u"%.30d", {7}, std::string(29, '0') + "7"},
-#endif
+        {u"%.15d", {7}, std::string(14, '0') + "7", Builds::kWindowsOnly},
+        {u"%.30d", {7}, std::string(29, '0') + "7", Builds::kPosixOnly},
         {u"%5C|%lC", {65, 66}, "    A|B"},
         {u"%+d % d %o %#x %hd", {5, 5, 8, 255, 70000}, "+5  5 10 0xff 4464"},
         {u"%I64d %p", {-9000000000LL, 0xBEEF}, "-9000000000 0000BEEF"},
@@ -78,6 +76,7 @@ TEST_F(FprintfTest, WritesEachConversionAsWritten) {
         {u"%f|%5.50f", {Bits(0.5), Bits(1.0)}, "0.500000|1." + std::string(50, '0')},
     };
     for (const Case& c : cases) {
+        if (!RunsHere(c.builds)) continue;
         int64_t result = 0;
         SCOPED_TRACE(nxhost::ToUtf8(c.format));
         EXPECT_EQ(c.written, WriteText(c.format, c.arguments, &result)) << nxhost::ToUtf8(c.format);
@@ -171,16 +170,18 @@ TEST_F(FprintfTest, FileAndFormatChecks) {
 // character it cannot represent fails that write, after the text before it.
 TEST_F(FprintfTest, TextModeEncodesInTheLocale) {
     int64_t result = 0;
-#ifdef _WIN32
-    // The "C" locale of the Windows run time writes the units 0..255 as bytes.
-    EXPECT_EQ("abx\xE9ycd", WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
-    EXPECT_EQ(7, result);
-    ExpectNoError();
-#else
-    EXPECT_EQ("abx", WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
-    EXPECT_EQ(-1, result);
-    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
-#endif
+    // The "C" locale of the Windows run time writes the units 0..255 as
+    // bytes; the POSIX "C" locale is ASCII and fails the write at the "\u00E9".
+    struct Expected {
+        std::string written;
+        int64_t result;
+        int32_t code;  // 0 for none
+    };
+    const Expected latin = kWindowsBuild ? Expected{"abx\xE9ycd", 7, 0} : Expected{"abx", -1, 9};
+    EXPECT_EQ(latin.written, WriteText(u"ab%Scd", {Str(u"x\u00E9y")}, &result));
+    EXPECT_EQ(latin.result, result);
+    if (latin.code == 0) ExpectNoError();
+    else ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", latin.code);
 
     nxhost::ClearError();
     EXPECT_EQ("ok", WriteText(u"ok\u4E2D", {}, &result));

@@ -63,35 +63,32 @@ TEST_F(PrintfTest, FloatingPointPieces) {
         Text format;
         double value;
         Text piece;
+        Text windowsPiece = {};  // when the Windows build makes another piece
     } cases[] = {
         {u"%f", 2.5, u"2.500000"},
         {u"%5.10f", 1.5, u"1.5000000000"},  // two precision digits are accepted
         // Floating-point text is the platform's (docs/reference.md): three
         // exponent digits on Windows, and halves rounded away from zero.
-#ifdef _WIN32
-        {u"%.2e", 12345.0, u"1.23e+004"},
-        {u"%-8.1f|", -0.25, u"-0.3    "},
-#else
-        {u"%.2e", 12345.0, u"1.23e+04"},
-        {u"%-8.1f|", -0.25, u"-0.2    "},
-#endif
+        {u"%.2e", 12345.0, u"1.23e+04", u"1.23e+004"},
+        {u"%-8.1f|", -0.25, u"-0.2    ", u"-0.3    "},
         {u"%G", 0.0001, u"0.0001"},
         {u"%lf", 1.0, u"1.000000"},
         {u"%I64f", 1.0, u"1.000000"},  // size prefixes are ignored, as the Windows run time does
     };
     for (const Case& c : cases) {
+        const Text& piece = kWindowsBuild && !c.windowsPiece.empty() ? c.windowsPiece : c.piece;
         nxhost::ClearOutput();
         // Integer flavour: the cell's bits are read as a double.
         std::vector<int64_t> cells{Str(c.format), Bits(c.value)};
         int64_t result = CallPoolSafe(u"io::printf", cells);
         ASSERT_FALSE(Pieces().empty()) << nxhost::ToUtf8(c.format);
-        EXPECT_EQ(nxhost::ToUtf8(c.piece), nxhost::ToUtf8(Pieces()[0]));
+        EXPECT_EQ(nxhost::ToUtf8(piece), nxhost::ToUtf8(Pieces()[0]));
         EXPECT_EQ(static_cast<int64_t>(nxhost::OutputCount()), result);
         nxhost::ClearOutput();
         std::vector<double> real{StrR(c.format), c.value};
         CallPoolSafeR(u"io::printf", real);
         ASSERT_FALSE(Pieces().empty());
-        EXPECT_EQ(nxhost::ToUtf8(c.piece), nxhost::ToUtf8(Pieces()[0]));
+        EXPECT_EQ(nxhost::ToUtf8(piece), nxhost::ToUtf8(Pieces()[0]));
         ExpectNoError();
     }
 }

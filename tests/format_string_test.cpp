@@ -28,11 +28,8 @@ TEST_F(SprintfTest, AppendsToTheExistingText) {
 
     std::vector<double> real{AsReal(target), StrR(u"|%.1f|%d"), 2.25, -2.9};
     EXPECT_EQ(7.0, CallPoolSafeR(u"io::sprintf", real));
-#ifdef _WIN32
-    EXPECT_EQ(u"abx=5 100%% %d|2.3|-2", TextOf(target));  // the Windows run time rounds the half up
-#else
-    EXPECT_EQ(u"abx=5 100%% %d|2.2|-2", TextOf(target));
-#endif
+    // The Windows run time rounds the half up.
+    EXPECT_EQ(kWindowsBuild ? u"abx=5 100%% %d|2.3|-2" : u"abx=5 100%% %d|2.2|-2", TextOf(target));
     ExpectNoError();
 }
 

@@ -25,12 +25,15 @@ protected:
 };
 
 TEST_F(LocaleTest, SelectsCAndPosix) {
-#ifdef _WIN32
-    const Text names[] = {u"C"};  // the Windows run time knows no "POSIX" locale
-#else
-    const Text names[] = {u"C", u"POSIX"};
-#endif
-    for (const Text& name : names) {
+    const struct {
+        Text name;
+        Builds builds;
+    } names[] = {
+        {u"C", Builds::kBoth},
+        {u"POSIX", Builds::kPosixOnly},  // the Windows run time knows no "POSIX" locale
+    };
+    for (const auto& [name, builds] : names) {
+        if (!RunsHere(builds)) continue;
         int64_t buffer = Buffer(8);
         EXPECT_EQ(buffer, Call(u"io::setlocale", {0, Str(name), buffer, 8}));
         EXPECT_EQ(Text(u"C"), PoolText(buffer));

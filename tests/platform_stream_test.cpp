@@ -74,23 +74,14 @@ TEST_F(BytesToEndTest, PendingOutputLeavesItToTheSeeks) {
 
 TEST_F(BytesToEndTest, StreamsThatAreNoRegularFileAreRefused) {
     int ends[2];
-#ifdef _WIN32
-    ASSERT_EQ(0, _pipe(ends, 4096, _O_BINARY));
-    FILE* reader = _fdopen(ends[0], "rb");
-#else
-    ASSERT_EQ(0, ::pipe(ends));
-    FILE* reader = ::fdopen(ends[0], "rb");
-#endif
+    ASSERT_TRUE(nxtest::MakePipe(ends));
+    FILE* reader = nxtest::StreamOnDescriptor(ends[0], "rb");
     ASSERT_NE(nullptr, reader);
     int64_t bytes = -1;
     EXPECT_FALSE(BytesToEnd(reader, &bytes));
     EXPECT_FALSE(BytesToEnd(nullptr, &bytes));
     std::fclose(reader);
-#ifdef _WIN32
-    _close(ends[1]);
-#else
-    ::close(ends[1]);
-#endif
+    nxtest::CloseDescriptor(ends[1]);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // null device and large files.
 #pragma once
 
-#include <string>
-
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -18,6 +18,21 @@
 #endif
 
 namespace nxtest {
+
+// The build the tests run in. Where a case table expects something else of
+// the two builds, a column of the table says so (the Windows value, or the
+// builds a row runs in), not a conditional in the test body.
+#ifdef _WIN32
+constexpr bool kWindowsBuild = true;
+#else
+constexpr bool kWindowsBuild = false;
+#endif
+
+// The builds a row of a case table runs in.
+enum class Builds { kBoth, kWindowsOnly, kPosixOnly };
+constexpr bool RunsHere(Builds builds) {
+    return builds == Builds::kBoth || (builds == Builds::kWindowsOnly) == kWindowsBuild;
+}
 
 // A locale other than "C" that the C library knows by this name, and one with
 // a decimal comma. The Windows run time has no "C.UTF-8" and no
@@ -43,6 +58,12 @@ inline int OpenDescriptorCount() {
 inline int ProcessId() { return _getpid(); }
 constexpr char kNullDevice[] = "NUL";
 
+// A pipe of the C run time (binary), a stream on one of its descriptors, and
+// the close of a descriptor.
+inline bool MakePipe(int ends[2]) { return _pipe(ends, 4096, _O_BINARY) == 0; }
+inline FILE* StreamOnDescriptor(int descriptor, const char* mode) { return _fdopen(descriptor, mode); }
+inline int CloseDescriptor(int descriptor) { return _close(descriptor); }
+
 // Makes a file of `size` bytes whose last bytes are `tail`, the rest zero and
 // sparse where the file system allows.
 inline bool MakeFileEndingWith(const std::string& path, int64_t size, const std::string& tail) {
@@ -64,6 +85,10 @@ inline int OpenDescriptorCount() {
 }
 inline int ProcessId() { return ::getpid(); }
 constexpr char kNullDevice[] = "/dev/null";
+
+inline bool MakePipe(int ends[2]) { return ::pipe(ends) == 0; }
+inline FILE* StreamOnDescriptor(int descriptor, const char* mode) { return ::fdopen(descriptor, mode); }
+inline int CloseDescriptor(int descriptor) { return ::close(descriptor); }
 
 // Makes a file of `size` bytes whose last bytes are `tail`, the rest zero and
 // sparse where the file system allows.

@@ -162,7 +162,9 @@ protected:
                     EXPECT_FALSE(nxhost::data::Exists(static_cast<uint64_t>(file)));
                     break;
             }
-            if (step.op != Op::kDestroy) EXPECT_EQ(step.result, result);
+            if (step.op != Op::kDestroy) {
+                EXPECT_EQ(step.result, result);
+            }
             auto error = nxhost::Error();
             EXPECT_EQ(step.code, error.has_value() ? error->code : 0);
         }

@@ -89,7 +89,10 @@ NxArrayRecord* StringObject(const Cell* cell);
 // once per call.
 void ReportError(int32_t flavour, NxChar* name, int32_t code, void* callHandle);
 
-// The call in progress of the six engine-based functions.
+// The call in progress of the six engine-based functions. errorBase is the
+// first code of the formatting engines' errors (io::printf 4, io::sprintf 6,
+// io::fprintf 1); the scanners report the catalogue's codes as they stand
+// (errorBase 0).
 struct CallContext {
     int32_t flavour;
     NxChar* funcName;
@@ -99,11 +102,15 @@ struct CallContext {
 };
 extern CallContext callContext;
 
-// Sets the context fields that every engine reads.
-inline void BeginEngineCall(int32_t flavour, NxChar* name, int32_t errorBase, void* callHandle) {
+// Sets every field of the context, so that nothing of an earlier call is
+// left in it. channelErrorBase is the first code of the output channel's
+// errors; 0 for a call whose channel reports none (only io::sprintf's does).
+inline void BeginEngineCall(int32_t flavour, NxChar* name, int32_t errorBase, void* callHandle,
+                            int32_t channelErrorBase = 0) {
     callContext.flavour = flavour;
     callContext.funcName = name;
     callContext.errorBase = errorBase;
+    callContext.channelErrorBase = channelErrorBase;
     callContext.callHandle = callHandle;
 }
 

@@ -1,6 +1,7 @@
 // FindNul compares eight characters at a time with SSE2 once the text is
-// aligned (every processor the module runs on has it; the test is made once),
-// and looks at the characters before and after the aligned part one by one.
+// aligned, and looks at the characters before and after the aligned part one
+// by one. A 32-bit build may not assume SSE2, so the processor is asked once,
+// at load; without it every character is looked at one by one.
 #include "core/text.h"
 
 #include <emmintrin.h>

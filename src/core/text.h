@@ -5,12 +5,23 @@
 
 #include <cstdint>
 
+#include "core/call.h"
 #include "nxio/abi.h"
 
 namespace nxio {
 
 // The index of the first NUL among the first `limit` characters of `text`,
-// or -1 when there is none. Reads no character at or beyond `limit`.
+// or -1 when there is none. Reads no character at or beyond `limit`, but may
+// read any before it, past the NUL too: `limit` is the room the text lies
+// in (a capacity, the pool's end), never a guess.
 int64_t FindNul(const NxChar* text, int64_t limit);
+
+// The length of the pool text at `address` (within min..max) up to its NUL,
+// or -1 when no NUL lies between it and the pool's last element: a text runs
+// to its NUL, but is never read past the pool's end, whatever the host put
+// there.
+inline int64_t PoolTextLength(const StringPool& pool, int32_t address) {
+    return FindNul(pool.text + address, static_cast<int64_t>(pool.max) - address + 1);
+}
 
 }  // namespace nxio

@@ -1,7 +1,9 @@
 // NxDll32W: binds the module to the host engine and the data-object library,
 // registers the io::file type, the functions and the constants, and removes
 // them again at shutdown.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/script_functions.h"
 #include "core/host_api.h"
@@ -13,7 +15,6 @@ namespace nxio {
 
 namespace {
 
-void* hostModuleHandle;
 bool initialised;  // from a successful initialisation to the next shutdown
 
 struct FunctionEntry {
@@ -71,21 +72,22 @@ const RealConstant realConstants[] = {
     {NX_TEXT("io::LC_NUMERIC"), 4.0}, {NX_TEXT("io::LC_TIME"), 5.0},      {NX_TEXT(""), 0.0},
 };
 
+// The entries of a registration table, its empty-name sentinel left out.
+template <typename Entry, size_t size>
+constexpr size_t EntriesOf(const Entry (&)[size]) {
+    return size - 1;
+}
+
 // One byte per table entry: 1 when the host accepted it.
-uint8_t integerFunctionRegistered[16];
-uint8_t integerConstantRegistered[11];
-uint8_t realFunctionRegistered[16];
-uint8_t realConstantRegistered[11];
+uint8_t integerFunctionRegistered[EntriesOf(integerFunctions)];
+uint8_t integerConstantRegistered[EntriesOf(integerConstants)];
+uint8_t realFunctionRegistered[EntriesOf(realFunctions)];
+uint8_t realConstantRegistered[EntriesOf(realConstants)];
 
 const NxChar kFunctionRefused[] = NX_TEXT("NxIO注册函数失败！");
 const NxChar kConstantRefused[] = NX_TEXT("NxIO注册常量失败！");
 const NxChar kNeedsDataLibrary[] = NX_TEXT("该库需要NxData32W.dll的支持！请先加载NxData32W.dll。");
 const NxChar kCaption[] = NX_TEXT("NxIO");
-
-const char* const kOperationNames[] = {
-    "GetRunErr", "TestRunErr", "SetRunErr", "RealCom", "RealCal", "SetFunction", "SetConst",
-    "DeleteConstOrFunction", "GetForStr", "InsertKey", "SearchKey", "DeleteKey", "ExMsgWithNuvexa",
-};
 
 const NxChar* const kDataTypeNames[kDataTypeCount] = {
     NX_TEXT("int8"),     NX_TEXT("Uint8"),    NX_TEXT("int16"),    NX_TEXT("Uint16"),   NX_TEXT("wchar"),
@@ -100,41 +102,67 @@ void Bind(Pointer& slot, void* address) {
     slot = reinterpret_cast<Pointer>(address);
 }
 
-// Looks up all 13 operations first, then tests them in the same order.
+// An operation the module binds: the name it is found by and the slot of
+// `host` or `data` that receives its address.
+struct OperationSlot {
+    const char* name;
+    void (*store)(void* address);
+};
+
+template <auto Slot>
+void StoreHostOperation(void* address) {
+    Bind(host.*Slot, address);
+}
+template <auto Slot>
+void StoreDataOperation(void* address) {
+    Bind(data.*Slot, address);
+}
+#define NXIO_HOST_SLOT(operation) {#operation, &StoreHostOperation<&HostOperations::operation>}
+#define NXIO_DATA_SLOT(operation) {#operation, &StoreDataOperation<&DataOperations::operation>}
+
+// The host's operations, exported by the host module under these names.
+const OperationSlot kHostOperations[] = {
+    NXIO_HOST_SLOT(GetRunErr),   NXIO_HOST_SLOT(TestRunErr),  NXIO_HOST_SLOT(SetRunErr),
+    NXIO_HOST_SLOT(RealCom),     NXIO_HOST_SLOT(RealCal),     NXIO_HOST_SLOT(SetFunction),
+    NXIO_HOST_SLOT(SetConst),    NXIO_HOST_SLOT(DeleteConstOrFunction),
+    NXIO_HOST_SLOT(GetForStr),   NXIO_HOST_SLOT(InsertKey),   NXIO_HOST_SLOT(SearchKey),
+    NXIO_HOST_SLOT(DeleteKey),   NXIO_HOST_SLOT(ExMsgWithNuvexa),
+};
+
+// The data-object library's operations, published in the host key table;
+// RegNxDataType comes first, since a library without it is not asked further.
+const OperationSlot kDataOperations[] = {
+    NXIO_DATA_SLOT(RegNxDataType),
+    NXIO_DATA_SLOT(IsNxData),
+    NXIO_DATA_SLOT(NewNxDataArray),
+    NXIO_DATA_SLOT(DelNxDataArray),
+};
+#undef NXIO_HOST_SLOT
+#undef NXIO_DATA_SLOT
+
+// Looks up and binds every operation, then tells whether all were found.
 bool BindHostOperations(void* hostModule) {
-    void* found[13];
-    for (int i = 0; i < 13; ++i) found[i] = platform::FindHostOperation(hostModule, kOperationNames[i]);
-    Bind(host.GetRunErr, found[0]);
-    Bind(host.TestRunErr, found[1]);
-    Bind(host.SetRunErr, found[2]);
-    Bind(host.RealCom, found[3]);
-    Bind(host.RealCal, found[4]);
-    Bind(host.SetFunction, found[5]);
-    Bind(host.SetConst, found[6]);
-    Bind(host.DeleteConstOrFunction, found[7]);
-    Bind(host.GetForStr, found[8]);
-    Bind(host.InsertKey, found[9]);
-    Bind(host.SearchKey, found[10]);
-    Bind(host.DeleteKey, found[11]);
-    Bind(host.ExMsgWithNuvexa, found[12]);
-    for (void* operation : found) {
-        if (operation == nullptr) return false;
+    bool complete = true;
+    for (const OperationSlot& operation : kHostOperations) {
+        void* address = platform::FindHostOperation(hostModule, operation.name);
+        operation.store(address);
+        if (address == nullptr) complete = false;
     }
-    return true;
+    return complete;
 }
 
-// The data-object library publishes its operations in the host key table. The
-// module needs all four; a library that lacks any of them is refused as if it
-// were not loaded at all.
+// The module needs all four data operations; a library that lacks any of them
+// is refused as if it were not loaded at all.
 bool BindDataOperations() {
-    Bind(data.RegNxDataType, host.SearchKey("RegNxDataType", 13, NX_KEY_DATA_LIBRARY));
-    if (data.RegNxDataType != nullptr) {
-        Bind(data.IsNxData, host.SearchKey("IsNxData", 8, NX_KEY_DATA_LIBRARY));
-        Bind(data.NewNxDataArray, host.SearchKey("NewNxDataArray", 14, NX_KEY_DATA_LIBRARY));
-        Bind(data.DelNxDataArray, host.SearchKey("DelNxDataArray", 14, NX_KEY_DATA_LIBRARY));
+    bool complete = true;
+    for (const OperationSlot& operation : kDataOperations) {
+        const auto length = static_cast<int32_t>(std::strlen(operation.name));
+        void* address = host.SearchKey(operation.name, length, NX_KEY_DATA_LIBRARY);
+        operation.store(address);
+        if (address == nullptr) complete = false;
+        if (address == nullptr && &operation == &kDataOperations[0]) break;
     }
-    if (data.RegNxDataType == nullptr || data.IsNxData == nullptr || data.NewNxDataArray == nullptr ||
-        data.DelNxDataArray == nullptr) {
+    if (!complete) {
         data = DataOperations{};
         platform::ShowMessageBox(kNeedsDataLibrary, kCaption, platform::kIconInformation, true);
         return false;
@@ -185,7 +213,6 @@ void DeleteRegistered(int32_t kind, const Entry* table, const uint8_t* registere
 // host would never shut the module down.
 int32_t Initialise(void* hostModule) {
     if (initialised) return 1;
-    hostModuleHandle = hostModule;
     if (!BindHostOperations(hostModule)) return 0;
     if (!BindDataOperations()) return 0;
     FetchDataTypeIds();

@@ -4,15 +4,18 @@
 // byte-order mark, and nothing is converted.
 #include <cstddef>
 
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "file/file_object.h"
-#include "core/pool_text.h"
 
 namespace nxio {
 
 namespace {
 
 enum class Direction { kWrite, kRead };
+
+using errors::BinaryError;
 
 // Bytes per element of the data types that the two functions move, looked up
 // in this order; the first entry whose id matches decides.
@@ -49,9 +52,9 @@ struct BinaryCall {
     FileObject* file;
     bool valueStored;  // the value form has overwritten cells[3]
 
-    int64_t Fail(int32_t code) const {
+    int64_t Fail(BinaryError code) const {
         NxChar* name = direction == Direction::kWrite ? names::fwriteInteger : names::freadInteger;
-        ReportError(kInteger, name, code, callHandle);
+        ReportError(kInteger, name, errors::Code(code), callHandle);
         return 0;
     }
 
@@ -77,12 +80,12 @@ bool IsValueSize(int64_t sizeCode) { return sizeCode == 1 || sizeCode == 2 || si
 int64_t ObjectForm(BinaryCall& call) {
     Cell* object = &call.cells[1];
     const ElementSize* size = FindElementSize(ObjectType(object));
-    if (size == nullptr) return call.Fail(4);
+    if (size == nullptr) return call.Fail(BinaryError::kBadObject);
     if (!size->array) {
-        if (call.argumentCount > 2) return call.Fail(7);
+        if (call.argumentCount > 2) return call.Fail(BinaryError::kWrongArgumentCount);
         return call.Move(ObjectRecord<unsigned char>(object), 1, static_cast<size_t>(size->bytes));
     }
-    if (call.argumentCount > 3) return call.Fail(7);
+    if (call.argumentCount > 3) return call.Fail(BinaryError::kWrongArgumentCount);
     NxArrayRecord* array = ObjectRecord<NxArrayRecord>(object);
     const int32_t elements = array->header[1] > 0 ? array->header[1] : 0;
     int64_t items = elements;
@@ -122,9 +125,9 @@ int64_t ValueForm(BinaryCall& call, int32_t sizeCode) {
 int64_t WriteText(BinaryCall& call) {
     StringPool pool = GetStringPool(call.callHandle);
     const int64_t address = call.cells[3];
-    if (address < pool.min || address > pool.max) return call.Fail(5);
-    bool terminated = false;
-    const int32_t length = PoolTextLength(pool, static_cast<int32_t>(address), &terminated);
+    if (address < pool.min || address > pool.max) return call.Fail(BinaryError::kBadText);
+    const int64_t measured = PoolTextLength(pool, static_cast<int32_t>(address));
+    const int64_t length = measured >= 0 ? measured : static_cast<int64_t>(pool.max) - address + 1;
     return call.Move(pool.text + address, sizeof(NxChar), static_cast<size_t>(length));
 }
 
@@ -138,7 +141,7 @@ int64_t ReadText(BinaryCall& call) {
     // overflow. A negative count is refused too: it would reach fread as a
     // huge unsigned count (possible only with a pool whose min is negative).
     if (address < pool.min || address > pool.max || count < pool.min || count < 0 || count > pool.max - address)
-        return call.Fail(5);
+        return call.Fail(BinaryError::kBadText);
     NxChar* target = pool.text + address;
     const int64_t moved = call.Move(target, sizeof(NxChar), static_cast<size_t>(count));
     target[count] = 0;
@@ -146,21 +149,21 @@ int64_t ReadText(BinaryCall& call) {
 }
 
 int64_t WriteWithoutObject(BinaryCall& call) {
-    if (call.argumentCount != 4) return call.Fail(7);  // before the size code is looked at
+    if (call.argumentCount != 4) return call.Fail(BinaryError::kWrongArgumentCount);  // before the size code is looked at
     const int64_t sizeCode = call.cells[2];
     if (sizeCode == 0) return WriteText(call);
     if (IsValueSize(sizeCode)) return ValueForm(call, static_cast<int32_t>(sizeCode));
-    return call.Fail(6);
+    return call.Fail(BinaryError::kBadSizeCode);
 }
 
 int64_t ReadWithoutObject(BinaryCall& call) {
-    if (call.argumentCount == 2) return call.Fail(7);
+    if (call.argumentCount == 2) return call.Fail(BinaryError::kWrongArgumentCount);
     const int64_t sizeCode = call.cells[2];  // decides how many arguments are needed
-    if (sizeCode == 0) return call.argumentCount == 5 ? ReadText(call) : call.Fail(7);
+    if (sizeCode == 0) return call.argumentCount == 5 ? ReadText(call) : call.Fail(BinaryError::kWrongArgumentCount);
     if (IsValueSize(sizeCode)) {
-        return call.argumentCount == 4 ? ValueForm(call, static_cast<int32_t>(sizeCode)) : call.Fail(7);
+        return call.argumentCount == 4 ? ValueForm(call, static_cast<int32_t>(sizeCode)) : call.Fail(BinaryError::kWrongArgumentCount);
     }
-    return call.Fail(6);
+    return call.Fail(BinaryError::kBadSizeCode);
 }
 
 // The integer routine of both functions. The checks come in this order, so a
@@ -169,10 +172,10 @@ int64_t ReadWithoutObject(BinaryCall& call) {
 int64_t Transfer(Direction direction, int32_t n, Cell* cells, void* callHandle, bool* valueStored) {
     BinaryCall call{direction, static_cast<int64_t>(n) + 1, cells, callHandle, nullptr, false};
     if (valueStored != nullptr) *valueStored = false;
-    if (call.argumentCount < 2) return call.Fail(1);
+    if (call.argumentCount < 2) return call.Fail(BinaryError::kTooFewArguments);
     FileObject* file = FileArgument(&cells[0]);
-    if (file == nullptr) return call.Fail(2);
-    if (file->stream == nullptr) return call.Fail(3);
+    if (file == nullptr) return call.Fail(BinaryError::kNotFile);
+    if (file->stream == nullptr) return call.Fail(BinaryError::kFileClosed);
     call.file = file;
     int64_t result;
     if (CellBits(&cells[1]) != 0) result = ObjectForm(call);  // any non-zero bits: a data-object handle

@@ -32,12 +32,23 @@ bool NoteStreamError(FileObject* file) {
     return true;
 }
 
+int CloseStream(FileObject* file) {
+    const bool flushed = std::fflush(file->stream) == 0;
+    NoteStreamError(file);
+    const bool lost = file->outputLost || !flushed;
+    const int result = std::fclose(file->stream);
+    file->stream = nullptr;
+    file->binaryMode = false;
+    file->outputLost = false;
+    return result == 0 && !lost ? 0 : -1;
+}
+
 void NX_CDECL DelFileObject(void* payload) {
     auto* object = static_cast<FileObject*>(payload);
     if (object == nullptr) return;
     // The result has nobody to go to: only io::fflush and io::fclose tell a
     // script that its output reached the file.
-    if (object->stream != nullptr) std::fclose(object->stream);
+    if (object->stream != nullptr) CloseStream(object);
     object->~FileObject();
     std::free(object);
 }

@@ -29,6 +29,14 @@ struct FileObject {
 // wrote or flushed; true when the indicator is set.
 bool NoteStreamError(FileObject* file);
 
+// Closes the open stream of `file` and leaves the object closed (whatever the
+// close reported): the one close of io::fclose and of the object's
+// destruction. The pending output is flushed first and its result taken,
+// since fclose reports only its own final flush and the Windows run time's
+// does not always report that one. 0 when the close succeeded and no output
+// was lost since the open (outputLost), else -1.
+int CloseStream(FileObject* file);
+
 extern int32_t fileTypeId;
 extern int64_t fileTypeConstant;  // fileTypeId widened with sign: the value of "io::file"
 

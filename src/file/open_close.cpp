@@ -1,7 +1,8 @@
 // io::fopen and io::fclose.
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "file/file_object.h"
-#include "core/pool_text.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -11,7 +12,7 @@ namespace {
 // The 18 accepted modes: "r", "w" or "a", then nothing, or one of "+", "t",
 // "b", or "t" or "b" followed by "+". `mode` holds `length` characters and a
 // NUL, so every character looked at here lies within the mode.
-bool IsAcceptedMode(const NxChar* mode, int32_t length) {
+bool IsAcceptedMode(const NxChar* mode, int64_t length) {
     if (length < 1 || length > 3) return false;
     if (mode[0] != u'r' && mode[0] != u'w' && mode[0] != u'a') return false;
     if (length == 1) return true;
@@ -19,29 +20,33 @@ bool IsAcceptedMode(const NxChar* mode, int32_t length) {
     return (mode[1] == u't' || mode[1] == u'b') && mode[2] == u'+';
 }
 
-void ReportFopen(int32_t code, void* callHandle) { ReportError(kInteger, names::fopenInteger, code, callHandle); }
+using errors::FopenError;
+
+// Reports `code` and gives the failure value, 0.
+int64_t FailFopen(FopenError code, void* callHandle) {
+    ReportError(kInteger, names::fopenInteger, errors::Code(code), callHandle);
+    return 0;
+}
 
 }  // namespace
 
 int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     FileObject* file = FileArgument(&cells[0]);
-    if (file == nullptr) return ReportFopen(1, callHandle), 0;
-    if (file->stream != nullptr) return ReportFopen(2, callHandle), 0;
+    if (file == nullptr) return FailFopen(FopenError::kNotFile, callHandle);
+    if (file->stream != nullptr) return FailFopen(FopenError::kAlreadyOpen, callHandle);
     StringPool pool = GetStringPool(callHandle);
     int32_t name = ReadInt32(&cells[1], kInteger);
     int32_t mode = ReadInt32(&cells[2], kInteger);
-    if (!pool.Contains(name) || !pool.Contains(mode)) return ReportFopen(3, callHandle), 0;
+    if (!pool.Contains(name) || !pool.Contains(mode)) return FailFopen(FopenError::kOutsidePool, callHandle);
     // A mode with no NUL before the pool's end is none of the 18 modes.
-    bool modeTerminated = false;
-    int32_t modeLength = PoolTextLength(pool, mode, &modeTerminated);
+    const int64_t modeLength = PoolTextLength(pool, mode);
     const NxChar* modeText = pool.text + mode;
-    if (!modeTerminated || !IsAcceptedMode(modeText, modeLength)) return ReportFopen(4, callHandle), 0;
+    if (modeLength < 0 || !IsAcceptedMode(modeText, modeLength)) return FailFopen(FopenError::kBadMode, callHandle);
     // A name that runs to the pool's end without a NUL cannot be read whole:
     // it fails the open as a name that names no file does.
-    bool nameTerminated = false;
-    PoolTextLength(pool, name, &nameTerminated);
-    if (!nameTerminated) return 0;
-    file->stream = platform::OpenFile(pool.text + name, modeText);
+    const int64_t nameLength = PoolTextLength(pool, name);
+    if (nameLength < 0) return 0;
+    file->stream = platform::OpenFile(pool.text + name, static_cast<int32_t>(nameLength), modeText);
     if (file->stream == nullptr) return 0;  // a failed open is no run-time error
     file->binaryMode = modeText[1] == u'b';  // "rb", "rb+" and the like
     file->outputLost = false;
@@ -59,20 +64,12 @@ double NX_CDECL FopenReal(int32_t n, double* cells, void* callHandle) {
 
 namespace {
 
-// -1 also when output was lost on the way: fclose reports only its own final
-// flush, and the Windows run time's does not always report that one, so the
-// pending output is flushed first and its result taken.
+// -1 also for a cell that holds no io::file or a closed one: io::fclose
+// reports no run-time error.
 int64_t CloseFile(const Cell* cell) {
     FileObject* file = FileArgument(cell);
     if (file == nullptr || file->stream == nullptr) return -1;
-    const bool flushed = std::fflush(file->stream) == 0;
-    NoteStreamError(file);
-    const bool lost = file->outputLost || !flushed;
-    const int result = std::fclose(file->stream);
-    file->stream = nullptr;  // closed whatever fclose reported
-    file->binaryMode = false;
-    file->outputLost = false;
-    return result == 0 && !lost ? 0 : -1;
+    return CloseStream(file);
 }
 
 }  // namespace

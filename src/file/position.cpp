@@ -6,12 +6,16 @@
 // flush in the file object, so that the loss stays reported (file_object.h).
 #include <cstdio>
 
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
 #include "file/file_object.h"
 
 namespace nxio {
 
 namespace {
+
+using errors::FseekError;
+using errors::StreamStatusError;
 
 // The script origins 0, 1, 2 (io::SEEK_SET, io::SEEK_CUR, io::SEEK_END).
 constexpr int kOrigins[] = {SEEK_SET, SEEK_CUR, SEEK_END};
@@ -20,28 +24,27 @@ int64_t FseekBody(const Cell* cells, void* callHandle) {
     // Offset and origin are the low 32 bits of their cells.
     const int32_t offset = ReadInt32(&cells[1], kInteger);
     const int32_t origin = ReadInt32(&cells[2], kInteger);
-    auto fail = [callHandle](int32_t code) {
-        ReportError(kInteger, names::fseekInteger, code, callHandle);
+    auto fail = [callHandle](FseekError code) {
+        ReportError(kInteger, names::fseekInteger, errors::Code(code), callHandle);
         return int64_t{0};
     };
-    if (origin < 0 || origin > 2) return fail(1);  // tested before the file argument
+    if (origin < 0 || origin > 2) return fail(FseekError::kBadOrigin);  // tested before the file argument
     FileObject* file = FileArgument(&cells[0]);
-    if (file == nullptr) return fail(3);
-    if (file->stream == nullptr) return fail(2);
+    if (file == nullptr) return fail(FseekError::kNotFile);
+    if (file->stream == nullptr) return fail(FseekError::kFileClosed);
     const int result = std::fseek(file->stream, offset, kOrigins[origin]);
     NoteStreamError(file);  // a seek writes pending output first
     return result;
 }
 
-// The four one-argument functions share their checks: code 2 for a cell that
-// is no io::file, code 1 for a closed one.
+// The four one-argument functions share their checks and codes.
 using StreamOperation = int64_t (*)(FileObject* file);
 
 int64_t StreamStatus(const Cell* cell, NxChar* name, void* callHandle, StreamOperation operation) {
     FileObject* file = FileArgument(cell);
-    const int32_t code = file == nullptr ? 2 : file->stream == nullptr ? 1 : 0;
-    if (code != 0) {
-        ReportError(kInteger, name, code, callHandle);
+    if (file == nullptr || file->stream == nullptr) {
+        const StreamStatusError code = file == nullptr ? StreamStatusError::kNotFile : StreamStatusError::kFileClosed;
+        ReportError(kInteger, name, errors::Code(code), callHandle);
         return 0;
     }
     return operation(file);

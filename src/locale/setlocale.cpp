@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "core/call.h"
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -13,7 +15,7 @@ namespace nxio {
 namespace {
 
 enum class Outcome {
-    kRefused,   // error 1 was reported; nothing was changed
+    kRefused,   // kOutsidePool was reported; nothing was changed
     kRejected,  // the library rejected the category or the name: no error
     kStored,    // the whole name is in the buffer, with its NUL
     kCut,       // only part of the name fitted
@@ -37,17 +39,17 @@ Outcome SelectLocale(int32_t flavour, NxChar* nameCopy, const LocaleRequest& req
                          request.room >= pool.min && request.room >= 0 &&
                          static_cast<int64_t>(request.buffer) + request.room <= pool.max;
     if (!inRange) {
-        ReportError(flavour, nameCopy, 1, callHandle);
+        ReportError(flavour, nameCopy, errors::Code(errors::SetlocaleError::kOutsidePool), callHandle);
         return Outcome::kRefused;
     }
-    // The name is read up to its NUL, but never past the pool's last element.
-    const int64_t nameRoom = static_cast<int64_t>(pool.max) - request.name + 1;
-    const int32_t nameLimit = nameRoom > INT32_MAX ? INT32_MAX : static_cast<int32_t>(nameRoom);
-    const NxChar* chosen = platform::SetLocale(request.category, pool.text + request.name, nameLimit);
+    // The name is read up to its NUL, but never past the pool's last element;
+    // a name with no NUL before it is rejected as the library rejects a name.
+    const int64_t nameLength = PoolTextLength(pool, request.name);
+    if (nameLength < 0) return Outcome::kRejected;
+    int64_t length = 0;  // of the name chosen
+    const NxChar* chosen = platform::SetLocale(request.category, pool.text + request.name,
+                                               static_cast<int32_t>(nameLength), &length);
     if (chosen == nullptr) return Outcome::kRejected;  // the buffer stays untouched
-
-    int64_t length = 0;
-    while (chosen[length] != 0) ++length;
     NxChar* out = pool.text + request.buffer;
     // Integer flavour: m counts the NUL (0 behaves as 1). Real flavour: m
     // counts the characters, and the NUL may take the position after them.

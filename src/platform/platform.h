@@ -64,7 +64,7 @@ int FormatNumber(char* buffer, size_t size, const char* spec, double value);
 // broke off before the first assignment), as the Windows scanner does.
 int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount);
 
-// The room of the string target of a stream scan (see crt/scanf/room.h).
+// The room of a string target of a stream scan (see crt/scanf/room.h).
 using crt::ScanRoom;
 
 // fwscanf(stream, format, targets...) with the same conventions; the stream's
@@ -77,10 +77,11 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
 
 // ---- files and locale ------------------------------------------------------
 
-// _wfopen(name, mode). Off Windows the name is converted to UTF-8 (a name that
-// is not valid UTF-16 fails the open) and the "t" letter of the mode dropped.
-// A directory fails the open, as it does with _wfopen.
-FILE* OpenFile(const NxChar* name, const NxChar* mode);
+// _wfopen(name, mode); `name` holds nameLength characters and its NUL. Off
+// Windows the name is converted to UTF-8 (a name that is not valid UTF-16
+// fails the open) and the "t" letter of the mode dropped. A directory fails
+// the open, as it does with _wfopen.
+FILE* OpenFile(const NxChar* name, int32_t nameLength, const NxChar* mode);
 
 // The bytes from the stream's position to the end of its file, taken from the
 // size of the file, so that neither the position nor the stream's buffer
@@ -93,9 +94,10 @@ bool BytesToEnd(FILE* stream, int64_t* bytes);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
 // LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category
-// is rejected. `name` is read for at most nameLimit characters; a name with no
-// NUL within them is rejected. Returns the resulting locale name (valid until
-// the next call), or null when the request was rejected.
-const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLimit);
+// is rejected. `name` holds nameLength characters and its NUL. Returns the
+// resulting locale name (valid until the next call) and stores its length
+// without the NUL in *chosenLength, or returns null when the request was
+// rejected.
+const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength, int64_t* chosenLength);
 
 }  // namespace nxio::platform

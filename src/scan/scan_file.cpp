@@ -4,7 +4,9 @@
 // and a string target needs room for the rest of the file.
 #include <cstdio>
 
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "file/file_object.h"
 #include "platform/platform.h"
 #include "scan/walk.h"
@@ -13,22 +15,14 @@ namespace nxio {
 
 namespace {
 
-enum FileScanError : int32_t {
-    kNotFile = 0,
-    kClosed = 1,
-    kBadFormatAddress = 2,
-    kNoCell = 3,
-    kNotString = 4,
-    kNoMemory = 5,
-    kPoolTarget = 6,
-    kNoRoom = 7,
-    kBadLetter = 8,
-    kCellsLeft = 9,
-};
+using errors::Code;
+using errors::FscanfError;
 
 // io::fscanf has no check for a target that is its source.
-const scan::WalkErrors kFileWalkErrors = {kNoCell,     kNotString, -1,         kNoMemory,
-                                          kPoolTarget, kNoRoom,    kBadLetter, kCellsLeft};
+const scan::WalkErrors kFileWalkErrors = {
+    Code(FscanfError::kNoCell),       Code(FscanfError::kNotString),  0,
+    Code(FscanfError::kGrowthFailed), Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom),
+    Code(FscanfError::kBadLetter),    Code(FscanfError::kCellsLeft)};
 
 int ScanFilePiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
                   platform::ScanRoom* room) {
@@ -66,22 +60,20 @@ int64_t FileRoom(void* context) {
     return (end > here ? static_cast<int64_t>(end) - here : 0) + 1;
 }
 
-int64_t Fail(int32_t offset) {
-    ReportEngineError(offset);
+int64_t Fail(FscanfError code) {
+    ReportContextError(Code(code));
     return -1;
 }
 
 int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     if (n < 2) return -1;
     FileObject* file = FileArgument(&cells[0]);
-    if (file == nullptr) return Fail(kNotFile);
-    if (file->stream == nullptr) return Fail(kClosed);
+    if (file == nullptr) return Fail(FscanfError::kNotFile);
+    if (file->stream == nullptr) return Fail(FscanfError::kFileClosed);
     StringPool pool = GetStringPool(callHandle);
     int32_t format = ReadInt32(&cells[1], callContext.flavour);
-    if (!pool.Contains(format)) return Fail(kBadFormatAddress);
-    if (scan::BoundedLength(pool.text + format, static_cast<int64_t>(pool.max) - format + 1) < 0) {
-        return Fail(kBadFormatAddress);  // no NUL before the pool's end
-    }
+    if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
+    if (PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);  // no NUL before the pool's end
     scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFilePiece, &FilePosition,
                             &FileRoom, nullptr};
     return scan::WalkFormat(engine, pool, n, cells, 2);
@@ -90,12 +82,12 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
 }  // namespace
 
 int64_t NX_CDECL FscanfInteger(int32_t n, int64_t* cells, void* callHandle) {
-    BeginEngineCall(kInteger, names::fscanfInteger, 1, callHandle);
+    BeginEngineCall(kInteger, names::fscanfInteger, 0, callHandle);  // the catalogue's codes, no base
     return ScanFile(n, cells, callHandle);
 }
 
 double NX_CDECL FscanfReal(int32_t n, double* cells, void* callHandle) {
-    BeginEngineCall(kReal, names::fscanfReal, 1, callHandle);
+    BeginEngineCall(kReal, names::fscanfReal, 0, callHandle);
     return static_cast<double>(ScanFile(n, reinterpret_cast<Cell*>(cells), callHandle));
 }
 

@@ -5,36 +5,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "scan/walk.h"
 
 namespace nxio {
 
-// 1 while io::sscanf runs ScanString, 0 for io::nsscanf.
-unsigned char sourceIsObject;
-
 namespace {
 
-enum StringScanError : int32_t {
-    kBadSource = 0,
-    kBadFormatAddress = 1,
-    kNoCell = 2,
-    kNotString = 3,
-    kSameObject = 4,
-    kNoMemory = 5,
-    kPoolTarget = 6,
-    kNoRoom = 7,
-    kBadLetter = 8,
-    kCellsLeft = 9,
-};
+using errors::Code;
+using errors::StringScanError;
 
-const scan::WalkErrors kStringWalkErrors = {kNoCell,     kNotString, kSameObject, kNoMemory,
-                                            kPoolTarget, kNoRoom,    kBadLetter,  kCellsLeft};
+const scan::WalkErrors kStringWalkErrors = {
+    Code(StringScanError::kNoCell),    Code(StringScanError::kNotString),  Code(StringScanError::kSameObject),
+    Code(StringScanError::kNoMemory),  Code(StringScanError::kPoolTarget), Code(StringScanError::kNoRoom),
+    Code(StringScanError::kBadLetter), Code(StringScanError::kCellsLeft)};
+
+// Where the source lies: a string object (io::sscanf) or the pool (io::nsscanf).
+enum class Source { kObject, kPool };
 
 struct StringScan {
     const NxChar* source;  // the scan start
     int32_t consumed;      // characters consumed by the pieces so far
+    Source from;
 };
 
 // The room measured here is exact: the text scanned cannot change during
@@ -67,23 +62,23 @@ int64_t StringRoom(void* context) {
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
 const NxChar* StringUnread(void* context) {
     auto* scan = static_cast<StringScan*>(context);
-    return sourceIsObject != 0 ? nullptr : scan->source + scan->consumed;
+    return scan->from == Source::kObject ? nullptr : scan->source + scan->consumed;
 }
 
-int64_t Fail(int32_t offset) {
-    ReportEngineError(offset);
+int64_t Fail(StringScanError code) {
+    ReportContextError(Code(code));
     return -1;
 }
 
-int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
+int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
     if (n < 2) return -1;
     const int32_t flavour = callContext.flavour;
     StringPool pool = GetStringPool(callHandle);
     int32_t format = ReadInt32(&cells[1], flavour);
-    if (!pool.Contains(format)) return Fail(kBadFormatAddress);
+    if (!pool.Contains(format)) return Fail(StringScanError::kBadFormatAddress);
     // Texts in the pool are read no further than its end.
-    int64_t formatLength = scan::BoundedLength(pool.text + format, static_cast<int64_t>(pool.max) - format + 1);
-    if (formatLength < 0) return Fail(kBadFormatAddress);
+    int64_t formatLength = PoolTextLength(pool, format);
+    if (formatLength < 0) return Fail(StringScanError::kBadFormatAddress);
     int32_t cellIndex = 2;
 
     const NxChar* source = nullptr;
@@ -91,22 +86,22 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
     int64_t sourceLength = 0;      // known when sourceMeasured
     bool sourceMeasured = false;
     int32_t sourceAddress = 0;
-    if (sourceIsObject != 0) {
+    if (from == Source::kObject) {
         sourceObject = StringObject(&cells[0]);
-        if (sourceObject == nullptr) return Fail(kBadSource);
+        if (sourceObject == nullptr) return Fail(StringScanError::kBadSource);
         source = static_cast<const NxChar*>(sourceObject->data);
         // The text must end inside the array. A NUL in its last place settles
         // that without reading the text, so a call reads only what it scans;
         // otherwise the text is measured.
         const int32_t capacity = sourceObject->header[1];
         if (capacity <= 0 || source[capacity - 1] != 0) {
-            sourceLength = scan::BoundedLength(source, capacity);
-            if (sourceLength < 0) return Fail(kBadSource);  // no NUL inside the array
+            sourceLength = FindNul(source, capacity);
+            if (sourceLength < 0) return Fail(StringScanError::kBadSource);  // no NUL inside the array
             sourceMeasured = true;
         }
     } else {
         sourceAddress = ReadInt32(&cells[0], flavour);
-        if (!pool.Contains(sourceAddress)) return Fail(kBadSource);
+        if (!pool.Contains(sourceAddress)) return Fail(StringScanError::kBadSource);
         source = pool.text + sourceAddress;
     }
 
@@ -118,7 +113,7 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
         bool valid = offset >= 0 && (sourceObject != nullptr
                                          ? offset < sourceObject->header[1] &&
                                                (sourceMeasured ? offset <= sourceLength
-                                                               : scan::BoundedLength(source, offset) < 0)
+                                                               : FindNul(source, offset) < 0)
                                          : static_cast<int64_t>(sourceAddress) + offset <= pool.max);
         if (!valid) return 2;  // silently, nothing allocated
         source += offset;
@@ -127,17 +122,17 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
         formatLength -= 2;
     }
     if (sourceObject == nullptr && pool.text[pool.max] != 0) {  // else the NUL at max ends the text
-        int64_t start = source - pool.text;
-        if (scan::BoundedLength(source, static_cast<int64_t>(pool.max) - start + 1) < 0) return Fail(kBadSource);
+        const auto start = static_cast<int32_t>(source - pool.text);
+        if (PoolTextLength(pool, start) < 0) return Fail(StringScanError::kBadSource);
     }
 
     uint64_t bytes = (static_cast<uint64_t>(formatLength) + 5) * sizeof(NxChar);
-    if (bytes > 0xFFFFFFFFu) return Fail(kNoMemory);
+    if (bytes > 0xFFFFFFFFu) return Fail(StringScanError::kNoMemory);
     auto* copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
-    if (copy == nullptr) return Fail(kNoMemory);
+    if (copy == nullptr) return Fail(StringScanError::kNoMemory);
     std::memcpy(copy, pool.text + format, static_cast<size_t>(formatLength + 1) * sizeof(NxChar));
 
-    StringScan scan{source, 0};
+    StringScan scan{source, 0, from};
     scan::ScanEngine engine{copy, &kStringWalkErrors, sourceObject, &scan, &ScanStringPiece, &StringPosition,
                             &StringRoom, &StringUnread};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
@@ -145,31 +140,30 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
     return result;
 }
 
-int64_t RunScanString(int32_t flavour, NxChar* name, unsigned char fromObject, int32_t n, Cell* cells,
-                      void* callHandle) {
-    sourceIsObject = fromObject;
-    BeginEngineCall(flavour, name, 1, callHandle);
-    return ScanString(n, cells, callHandle);
+// The scanners report the catalogue's codes as they stand: no error base.
+int64_t RunScanString(int32_t flavour, NxChar* name, Source from, int32_t n, Cell* cells, void* callHandle) {
+    BeginEngineCall(flavour, name, 0, callHandle);
+    return ScanString(from, n, cells, callHandle);
 }
 
 }  // namespace
 
 int64_t NX_CDECL SscanfInteger(int32_t n, int64_t* cells, void* callHandle) {
-    return RunScanString(kInteger, names::sscanfInteger, 1, n, cells, callHandle);
+    return RunScanString(kInteger, names::sscanfInteger, Source::kObject, n, cells, callHandle);
 }
 
 double NX_CDECL SscanfReal(int32_t n, double* cells, void* callHandle) {
     return static_cast<double>(
-        RunScanString(kReal, names::sscanfReal, 1, n, reinterpret_cast<Cell*>(cells), callHandle));
+        RunScanString(kReal, names::sscanfReal, Source::kObject, n, reinterpret_cast<Cell*>(cells), callHandle));
 }
 
 int64_t NX_CDECL NsscanfInteger(int32_t n, int64_t* cells, void* callHandle) {
-    return RunScanString(kInteger, names::nsscanfInteger, 0, n, cells, callHandle);
+    return RunScanString(kInteger, names::nsscanfInteger, Source::kPool, n, cells, callHandle);
 }
 
 double NX_CDECL NsscanfReal(int32_t n, double* cells, void* callHandle) {
     return static_cast<double>(
-        RunScanString(kReal, names::nsscanfReal, 0, n, reinterpret_cast<Cell*>(cells), callHandle));
+        RunScanString(kReal, names::nsscanfReal, Source::kPool, n, reinterpret_cast<Cell*>(cells), callHandle));
 }
 
 }  // namespace nxio

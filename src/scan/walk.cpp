@@ -1,8 +1,8 @@
 #include "scan/walk.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "core/text.h"
 #include "core/string_object.h"
 
 namespace nxio::scan {
@@ -66,9 +66,15 @@ int64_t SignedValue(const Cell* cell, const Conversion& c) {
     return static_cast<int32_t>(bits);
 }
 
-int64_t Fail(int32_t offset) {
-    ReportEngineError(offset);
+int64_t Fail(int32_t code) {
+    ReportContextError(code);
     return -1;
+}
+
+// No target: sets *error to the code for the walk to report.
+std::nullptr_t Refuse(int32_t* error, int32_t code) {
+    *error = code;
+    return nullptr;
 }
 
 // A "wchar_s" target made big enough for the room the engine names; when it
@@ -76,15 +82,15 @@ int64_t Fail(int32_t offset) {
 NxArrayRecord* PrepareStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
     const WalkErrors& errors = *engine.errors;
     NxArrayRecord* object = StringObject(cell);
-    if (object == nullptr) return *error = errors.notString, nullptr;
+    if (object == nullptr) return Refuse(error, errors.notString);
     const NxArrayRecord* source = engine.sourceObject;
     if (source != nullptr && (object == source || object->data == source->data)) {
-        return *error = errors.sameObject, nullptr;
+        return Refuse(error, errors.sameObject);
     }
     int64_t need = engine.room(engine.context);
-    if (need > INT32_MAX) return *error = errors.growth, nullptr;
+    if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
-        return *error = errors.growth, nullptr;
+        return Refuse(error, errors.growth);
     }
     return object;
 }
@@ -119,10 +125,10 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
     int32_t maximum = ReadInt32(cell + 1, flavour);
     if (address < pool.min || address > pool.max || maximum < pool.min ||
         static_cast<int64_t>(address) + maximum > pool.max) {
-        return *error = errors.poolTarget, nullptr;
+        return Refuse(error, errors.poolTarget);
     }
     int64_t need = engine.room(engine.context);
-    if (need > maximum) return *error = errors.room, nullptr;
+    if (need > maximum) return Refuse(error, errors.room);
     // A target that begins inside the text still to be read, after its first
     // character, is written ahead of the reading: the scanner would copy the
     // text onto itself, overwrite its NUL and run off the pool. A target at
@@ -130,14 +136,12 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
     NxChar* target = pool.text + address;
     const NxChar* unread = engine.unread != nullptr ? engine.unread(engine.context) : nullptr;
     if (unread != nullptr && need >= 0 && target > unread && target <= unread + (need - 1)) {
-        return *error = errors.poolTarget, nullptr;
+        return Refuse(error, errors.poolTarget);
     }
     return target;
 }
 
 }  // namespace
-
-int64_t BoundedLength(const NxChar* text, int64_t limit) { return FindNul(text, limit); }
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
     const WalkErrors& errors = *engine.errors;
@@ -159,7 +163,7 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
         // the scanner meets in the piece's literal text (after "%*%") stays
         // inside it.
         unsigned char character[sizeof(Cell)] = {};
-        int32_t error = -1;
+        int32_t error = 0;
         // The room of a string target, and the object that grows with it.
         platform::ScanRoom room{conversionStart, 0, nullptr, nullptr, false};
         ObjectRoom objectRoom{nullptr, 0};
@@ -206,12 +210,18 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
             // The scanner reads "S" as "s" and "<...>" as "[...]"; the format
             // is put back right after the call.
             if (letter == 'S') format[i] = 's';
-            if (letter == '>') format[c.setStart] = '[', format[i] = ']';
+            if (letter == '>') {
+                format[c.setStart] = '[';
+                format[i] = ']';
+            }
             bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
             int result = engine.scanPiece(engine.context, format, pieceStart, i, target,
                                           stringTarget ? &room : nullptr);
             if (letter == 'S') format[i] = 'S';
-            if (letter == '>') format[c.setStart] = '<', format[i] = '>';
+            if (letter == '>') {
+                format[c.setStart] = '<';
+                format[i] = '>';
+            }
             // A field cut for want of room is a failure, never a conversion
             // stored: what fitted stays in the target, NUL-terminated.
             if (room.cut) return Fail(objectRoom.object != nullptr ? errors.growth : errors.room);

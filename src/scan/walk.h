@@ -12,8 +12,8 @@
 
 namespace nxio::scan {
 
-// The error offsets (on errorBase) that the walk reports; an engine without a
-// check gives -1 for it.
+// The codes (of the error catalogue) that the walk reports for the engine; an
+// engine without a check gives 0 for it.
 struct WalkErrors {
     int32_t noCell;      // a conversion, or the second cell of "S" and "%<...>", has no cell
     int32_t notString;   // the target of "s" or "%[...]" is not a "wchar_s" object
@@ -56,9 +56,5 @@ constexpr int32_t kGrowthLimit = 1 << 20;
 // the index of the cell whose conversion the scanner did not store, or -1
 // after reporting an error.
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex);
-
-// The length of the NUL-terminated text at `text`, looking at no more than
-// `limit` characters; -1 when there is no NUL among them.
-int64_t BoundedLength(const NxChar* text, int64_t limit);
 
 }  // namespace nxio::scan

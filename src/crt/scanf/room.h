@@ -1,4 +1,4 @@
-// The room of a string target, which bounds what the scanner stores.
+// The room of a string target, which bounds the scanner's stores.
 #pragma once
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "nxio/abi.h"
 #include "crt/scanf/room.h"
+#include "nxio/abi.h"
 
 namespace nxio::crt {
 
@@ -69,7 +69,7 @@ NxChar LocaleDecimalPoint();
 // (and the format is not), or before any assignment a floating field breaks
 // off or a single-byte string ("hs", "S") meets the end of the input, as the
 // Windows scanner does. The stores of "s" and "[" (wide or single-byte) are
-// bounded by `room` (see ScanRoom); null leaves them unbounded, for
+// bounded by `room` (see room.h); null leaves them unbounded, for
 // a text whose length the caller has measured.
 int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint, ScanRoom* room = nullptr);

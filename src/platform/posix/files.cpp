@@ -9,9 +9,9 @@
 
 namespace nxio::platform {
 
-FILE* OpenFile(const NxChar* name, const NxChar* mode) {
+FILE* OpenFile(const NxChar* name, int32_t nameLength, const NxChar* mode) {
     std::string narrowName;
-    if (!posix::Utf16ToUtf8(name, static_cast<size_t>(-1), narrowName)) return nullptr;
+    if (!posix::Utf16ToUtf8(name, static_cast<size_t>(nameLength), narrowName)) return nullptr;
     if (narrowName.empty()) return nullptr;
     char narrowMode[8];
     size_t length = 0;

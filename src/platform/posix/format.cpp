@@ -90,7 +90,7 @@ int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue va
 
 // "%s" of a text: the text as it stands, straight to the writer in chunks,
 // with the same writes, count and failures as through the formatter.
-int StreamText(StreamWriter& writer, const NxChar* text) {
+static int StreamText(StreamWriter& writer, const NxChar* text) {
     int64_t count = 0;
     for (;;) {
         int32_t length = 0;

@@ -8,18 +8,15 @@
 
 namespace nxio::platform {
 
-const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLimit) {
+const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength, int64_t* chosenLength) {
     static const int kCategories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
     static std::u16string result;
-    if (category < 0 || category > 5 || nameLimit <= 0) return nullptr;
-    int32_t length = 0;
-    while (length < nameLimit && name[length] != 0) ++length;
-    if (length == nameLimit) return nullptr;  // no NUL inside the pool
+    if (category < 0 || category > 5) return nullptr;
 
     // The name goes to the C library in the current multibyte encoding; names
     // are ASCII in practice, so a name that cannot be encoded is rejected.
     std::string narrow;
-    for (int32_t i = 0; i < length;) {
+    for (int32_t i = 0; i < nameLength;) {
         int units = 1;
         long c = posix::DecodeUtf16(name + i, &units);
         char bytes[16];
@@ -35,6 +32,7 @@ const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLimit)
         result.clear();
         for (const char* p = chosen; *p != 0; ++p) result += static_cast<char16_t>(static_cast<unsigned char>(*p));
     }
+    *chosenLength = static_cast<int64_t>(result.size());
     return reinterpret_cast<const NxChar*>(result.c_str());
 }
 

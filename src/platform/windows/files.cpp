@@ -5,6 +5,6 @@
 
 namespace nxio::platform {
 
-FILE* OpenFile(const NxChar* name, const NxChar* mode) { return _wfopen(name, mode); }
+FILE* OpenFile(const NxChar* name, int32_t, const NxChar* mode) { return _wfopen(name, mode); }
 
 }  // namespace nxio::platform
