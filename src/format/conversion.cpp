@@ -42,6 +42,8 @@ bool IsIntegerLetter(NxChar letter) {
            letter == u'X';
 }
 
+bool IsWidthCharacter(NxChar c) { return IsDigit(c) || c == u'.'; }
+
 platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour) {
     return {static_cast<uint64_t>(ReadInt64(cell, flavour)), nullptr};
 }
@@ -70,6 +72,11 @@ int64_t TextLength(const NxChar* text) {
     int64_t length = 0;
     while (text[length] != 0) ++length;
     return length;
+}
+
+int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value) {
+    int length = WithCharacter(letter + 1, 0, [&] { return platform::FormatPiece(piece, kPieceCapacity, spec, value); });
+    return length < 0 || length >= kPieceCapacity ? -1 : length;
 }
 
 int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide) {

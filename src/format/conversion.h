@@ -1,6 +1,7 @@
-// What the two formatting engines share: the grammar of a conversion spec, the
-// readings of a value cell per letter and flavour, the narrow floating-point
-// path, temporary terminators in the pool and the texts of string objects.
+// What the writers of formatted output share: the grammar of a conversion
+// spec, the readings of a value cell per letter and flavour, the pieces of the
+// message formatter, the narrow floating-point path, temporary terminators in
+// the pool and the texts of string objects.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,8 @@ auto WithCharacter(NxChar* at, NxChar value, Call&& call) {
     return result;
 }
 
-// How many width and precision digits the grammar admits: the message engine
-// at most two of each (its piece buffer is small), the file engine any number.
+// How many width and precision digits the grammar admits: the message rules
+// at most two of each (the piece buffer is small), the stream rules any number.
 enum class SpecDigits { kAtMostTwo, kAny };
 
 // Walks a spec from the character after its "%": one flag out of "-", "+",
@@ -41,6 +42,9 @@ NxChar* FindConversionLetter(NxChar* afterPercent, SpecDigits digits);
 
 bool IsFloatLetter(NxChar letter);
 bool IsIntegerLetter(NxChar letter);
+// A digit or ".": what may stand before a formatted "s" or "S" under the
+// message rules.
+bool IsWidthCharacter(NxChar c);
 
 // The readings of a value cell (integer flavour / real flavour):
 // "d i o u x X": the 64-bit integer / the 64-bit reading of the double;
@@ -58,6 +62,12 @@ platform::FormatValue TextValue(const NxChar* text);
 const NxChar* StringObjectText(const Cell* cell);
 
 int64_t TextLength(const NxChar* text);
+
+// The piece of the spec from `spec` ("%") through `letter`, made by the
+// message formatter into `piece` (kPieceCapacity characters, NUL included),
+// the spec ended in place for the call. Returns the formatter's count, or -1
+// when it failed or the piece needs more than kPieceCapacity - 1 characters.
+int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value);
 
 // The floating-point piece of `spec` (from "%" through its letter, `length`
 // characters): the spec narrowed byte by byte, formatted by the platform's

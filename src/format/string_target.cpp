@@ -1,21 +1,23 @@
 // io::sprintf and its output function AppendToTarget. io::sprintf runs the
 // message formatting engine after it has put AppendToTarget under the host
-// key "NxMessage", and puts the previous value back afterwards on every path,
-// so each piece of the engine is appended to the target string object, which
-// grows when a piece does not fit.
+// key "NxMessage", and puts the previous value back afterwards on every path.
+// The engine, finding AppendToTarget there, walks the format with the target
+// writer below, which appends each piece to the target string object as
+// AppendToTarget would; the array grows when a piece does not fit.
+#include "format/string_target.h"
+
 #include "core/script_functions.h"
-#include "core/text.h"
-#include "format/conversion.h"
 #include "core/string_object.h"
+#include "core/text.h"
 
 namespace nxio {
 
 namespace {
 
-// The target of the io::sprintf in progress, read by AppendToTarget.
+// The target of the io::sprintf in progress.
 NxArrayRecord* target = nullptr;
 
-// Offsets of AppendToTarget's errors on channelErrorBase.
+// Offsets of the append errors on channelErrorBase.
 enum AppendError : int32_t { kOwnText = 0, kGrowthTooLarge = 1, kGrowthRefused = 2 };
 
 // The length of the target's text. A text with no NUL within the capacity is
@@ -34,28 +36,52 @@ void CopyText(NxChar* at, const NxChar* text, int32_t length) {
     at[length] = 0;
 }
 
-int32_t NX_CDECL AppendToTarget(const NxChar* text) {
+// Appends the first `textLength` characters of `text` to the target, growing
+// it by half again what is needed when they do not fit. A failure is
+// reported and leaves the target's text as it was.
+void Append(const NxChar* text, int64_t textLength) {
     if (text == target->data) {  // "%s" given the target itself
         ReportContextError(callContext.channelErrorBase + kOwnText);
-        return 0;
+        return;
     }
-    int64_t textLength = TextLength(text);
     int64_t length = TargetLength(target);
     int64_t needed = length + textLength + 1;
     if (needed > target->header[1]) {
         int64_t capacity = needed + needed / 2;
         if (capacity <= needed || capacity > INT32_MAX) {
             ReportContextError(callContext.channelErrorBase + kGrowthTooLarge);
-            return 0;
+            return;
         }
         if (!GrowStringObject(target, static_cast<int32_t>(capacity))) {
             ReportContextError(callContext.channelErrorBase + kGrowthRefused);
-            return 0;
+            return;
         }
     }
     CopyText(static_cast<NxChar*>(target->data) + length, text, static_cast<int32_t>(textLength));
-    return 0;
 }
+
+// The target string object: a piece is appended up to its first NUL, as the
+// NUL-terminated text that an output function receives; the count is the
+// piece's all the same.
+struct TargetWriter {
+    static constexpr WalkRules kRules = WalkRules::kMessage;
+
+    NxChar piece[kPieceCapacity];
+
+    int64_t Run(NxChar* start, NxChar* end) {
+        Append(start, end - start);
+        return end - start;
+    }
+    int64_t Text(const NxChar* text, int64_t length) {
+        Append(text, length);
+        return length;
+    }
+    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
+        int32_t length = MakeMessagePiece(piece, spec, letter, value);
+        if (length >= 0) Append(piece, TextLength(piece));
+        return length;
+    }
+};
 
 void SetMessageKey(void* value) {
     int32_t flag = 1;
@@ -85,6 +111,19 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
 }
 
 }  // namespace
+
+int32_t NX_CDECL AppendToTarget(const NxChar* text) {
+    Append(text, TextLength(text));
+    return 0;
+}
+
+FormatError FormatIntoTarget(NxChar* format, const FormatArguments& arguments, int64_t* running) {
+    TargetWriter writer;
+    FormatWalk<TargetWriter> walk(writer, arguments);
+    FormatError error = walk.Run(format);
+    *running = walk.running();
+    return error;
+}
 
 int64_t NX_CDECL SprintfInteger(int32_t n, int64_t* cells, void* callHandle) {
     return Sprintf(kInteger, names::sprintfInteger, n, cells, callHandle);
