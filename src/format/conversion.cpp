@@ -1,14 +1,36 @@
 #include "format/conversion.h"
 
+#include <emmintrin.h>
+
 namespace nxio {
 
 namespace {
+
+// Every processor the module runs on has SSE2; the test is made once.
+const bool haveSse2 = __builtin_cpu_supports("sse2");
+
+__attribute__((target("sse2"))) NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
+    const __m128i percent = _mm_set1_epi16(u'%');
+    const __m128i zero = _mm_setzero_si128();
+    for (; limit - p >= 8; p += 8) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, percent), _mm_cmpeq_epi16(block, zero)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+    return p;
+}
 
 bool IsDigit(NxChar c) { return c >= u'0' && c <= u'9'; }
 
 bool IsFlag(NxChar c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#'; }
 
 }  // namespace
+
+NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit) {
+    if (haveSse2) p = FindPercentOrNulInBlocks(p, limit);
+    while (*p != 0 && *p != u'%') ++p;
+    return p;
+}
 
 NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
     if (IsFlag(*p)) ++p;  // a second flag stands where the letter is expected

@@ -40,6 +40,11 @@ enum class SpecDigits { kAtMostTwo, kAny };
 // the character in the place of the conversion letter, whatever it is.
 NxChar* FindConversionLetter(NxChar* afterPercent, SpecDigits digits);
 
+// The first "%" or NUL from `p` on. Blocks of characters are compared at
+// once while they lie before `limit` (the end of the memory known to hold the
+// text); beyond it the characters are read one at a time.
+NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit);
+
 bool IsFloatLetter(NxChar letter);
 bool IsIntegerLetter(NxChar letter);
 // A digit or ".": what may stand before a formatted "s" or "S" under the

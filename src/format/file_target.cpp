@@ -1,6 +1,6 @@
 // The file formatting engine FormatToFile and io::fprintf: the walk of
-// format/walk.h with the stream rules and a writer that writes every piece at
-// once to the stream of an io::file. Specs are handed to the stream formatter
+// format/walk.h with the stream rules and a writer that writes the pieces to
+// the stream of an io::file. Specs are handed to the stream formatter
 // as the script wrote them, so width and precision may have any number of
 // digits and no buffer limits "%s"; every write that fails ends the call, and
 // what was written before stays.
@@ -19,26 +19,27 @@ constexpr FormatErrorOffset kFileOffsets[] = {
     {FormatError::kBadLetter, 6},       {FormatError::kArgumentsLeft, 7},   {FormatError::kPieceFailed, 8},
 };
 
-constexpr NxChar kTextSpec[] = NX_TEXT("%s");
-
-// The stream of an io::file: texts written with "%s", conversions with the
-// script's own spec, each ended in place for the write.
+// The stream of an io::file. One call's output is gathered by the platform
+// (platform::StreamOutput) and written before the call returns; texts and
+// runs are written as they stand, conversions with the script's own spec,
+// each ended in place for the write.
 struct StreamWriter {
     static constexpr WalkRules kRules = WalkRules::kStream;
 
-    const FileObject* file;
+    explicit StreamWriter(const FileObject* file) { platform::BeginStreamOutput(output, file->stream, file->binaryMode); }
 
-    int64_t Print(const NxChar* spec, platform::FormatValue value) const {
-        int written = platform::StreamPrint(file->stream, file->binaryMode, spec, value);
-        return written < 0 ? -1 : written;
+    int64_t Run(NxChar* start, NxChar* end) {
+        return WithCharacter(end, 0, [&] { return Counted(platform::StreamOutputText(output, start, end - start)); });
     }
-    int64_t Run(NxChar* start, NxChar* end) const {
-        return WithCharacter(end, 0, [&] { return Print(kTextSpec, TextValue(start)); });
+    int64_t Text(const NxChar* text, int64_t length) { return Counted(platform::StreamOutputText(output, text, length)); }
+    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
+        return WithCharacter(letter + 1, 0, [&] { return Counted(platform::StreamOutputPrint(output, spec, value)); });
     }
-    int64_t Text(const NxChar* text, int64_t /*length*/) const { return Print(kTextSpec, TextValue(text)); }
-    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) const {
-        return WithCharacter(letter + 1, 0, [&] { return Print(spec, value); });
-    }
+    bool Settle() { return platform::FlushStreamOutput(output); }
+
+    static int64_t Counted(int written) { return written < 0 ? -1 : written; }
+
+    platform::StreamOutput output;
 };
 
 // The checks of the file and the format, then the walk.
@@ -49,11 +50,13 @@ FormatError WriteFormatted(Cell* cells, int32_t count, void* callHandle, int64_t
     FormatArguments arguments{cells, 2, count, GetStringPool(callHandle)};
     int32_t address = ReadInt32(&cells[1], callContext.flavour);
     if (!arguments.pool.Contains(address)) return FormatError::kBadFormatAddress;
-    StreamWriter writer{file};
+    StreamWriter writer(file);
     FormatWalk<StreamWriter> walk(writer, arguments);
     FormatError error = walk.Run(arguments.pool.text + address);
     *running = walk.running();
-    return error;
+    // What was gathered is written before any error is reported; a write
+    // that fails then is the first failure of the call.
+    return writer.Settle() ? error : FormatError::kPieceFailed;
 }
 
 }  // namespace

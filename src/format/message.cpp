@@ -45,6 +45,7 @@ struct MessageWriter {
         if (length >= 0) output(piece);
         return length;
     }
+    static bool Settle() { return true; }
 };
 
 }  // namespace

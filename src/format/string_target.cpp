@@ -3,8 +3,11 @@
 // key "NxMessage", and puts the previous value back afterwards on every path.
 // The engine, finding AppendToTarget there, walks the format with the target
 // writer below, which appends each piece to the target string object as
-// AppendToTarget would; the array grows when a piece does not fit.
+// AppendToTarget would, measuring the target once per call instead of once
+// per piece; the array grows when a piece does not fit.
 #include "format/string_target.h"
+
+#include <cstring>
 
 #include "core/script_functions.h"
 #include "core/string_object.h"
@@ -32,20 +35,20 @@ int32_t TargetLength(const NxArrayRecord* object) {
 
 // Copies `text` of `length` characters and a NUL to `at` (the room is known).
 void CopyText(NxChar* at, const NxChar* text, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) at[i] = text[i];
+    std::memcpy(at, text, static_cast<size_t>(length) * sizeof(NxChar));
     at[length] = 0;
 }
 
-// Appends the first `textLength` characters of `text` to the target, growing
-// it by half again what is needed when they do not fit. A failure is
-// reported and leaves the target's text as it was.
-void Append(const NxChar* text, int64_t textLength) {
+// Appends the first `textLength` characters of `text` to the target, whose
+// text has *length characters, growing the array by half again what is needed
+// when they do not fit. A failure is reported and leaves the target's text
+// (and *length) as it was.
+void Append(int64_t* length, const NxChar* text, int64_t textLength) {
     if (text == target->data) {  // "%s" given the target itself
         ReportContextError(callContext.channelErrorBase + kOwnText);
         return;
     }
-    int64_t length = TargetLength(target);
-    int64_t needed = length + textLength + 1;
+    int64_t needed = *length + textLength + 1;
     if (needed > target->header[1]) {
         int64_t capacity = needed + needed / 2;
         if (capacity <= needed || capacity > INT32_MAX) {
@@ -57,30 +60,37 @@ void Append(const NxChar* text, int64_t textLength) {
             return;
         }
     }
-    CopyText(static_cast<NxChar*>(target->data) + length, text, static_cast<int32_t>(textLength));
+    CopyText(static_cast<NxChar*>(target->data) + *length, text, static_cast<int32_t>(textLength));
+    *length += textLength;
 }
 
-// The target string object: a piece is appended up to its first NUL, as the
+// The target string object, measured once: nothing but the writer changes its
+// text during the walk, so the length it keeps is what AppendToTarget would
+// measure at each piece. A piece is appended up to its first NUL, as the
 // NUL-terminated text that an output function receives; the count is the
 // piece's all the same.
 struct TargetWriter {
     static constexpr WalkRules kRules = WalkRules::kMessage;
 
-    NxChar piece[kPieceCapacity];
+    TargetWriter() : length(TargetLength(target)) {}
 
     int64_t Run(NxChar* start, NxChar* end) {
-        Append(start, end - start);
+        Append(&length, start, end - start);
         return end - start;
     }
-    int64_t Text(const NxChar* text, int64_t length) {
-        Append(text, length);
-        return length;
+    int64_t Text(const NxChar* text, int64_t textLength) {
+        Append(&length, text, textLength);
+        return textLength;
     }
     int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
-        int32_t length = MakeMessagePiece(piece, spec, letter, value);
-        if (length >= 0) Append(piece, TextLength(piece));
-        return length;
+        int32_t pieceLength = MakeMessagePiece(piece, spec, letter, value);
+        if (pieceLength >= 0) Append(&length, piece, TextLength(piece));
+        return pieceLength;
     }
+    static bool Settle() { return true; }
+
+    int64_t length;
+    NxChar piece[kPieceCapacity];
 };
 
 void SetMessageKey(void* value) {
@@ -113,7 +123,8 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
 }  // namespace
 
 int32_t NX_CDECL AppendToTarget(const NxChar* text) {
-    Append(text, TextLength(text));
+    int64_t length = TargetLength(target);
+    Append(&length, text, TextLength(text));
     return 0;
 }
 

@@ -70,7 +70,11 @@ struct FormatArguments {
 //   int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value);
 //       one conversion made with the spec from "%" through `letter`;
 // each returning the characters to add to the running count, or -1 when the
-// piece failed.
+// piece failed; and
+//   bool Settle();
+//       called before "%n" stores the running count: a writer that gathers
+//       its output writes what it holds, so that a count is stored only when
+//       the characters it counts were written; false when they were not.
 template <typename Writer>
 class FormatWalk {
 public:
@@ -108,13 +112,12 @@ template <typename Writer>
 FormatError FormatWalk<Writer>::Walk(NxChar* format) {
     constexpr SpecDigits digits = kMessageRules ? SpecDigits::kAtMostTwo : SpecDigits::kAny;
     int32_t next = arguments_.next;
+    const NxChar* poolEnd = arguments_.pool.text + static_cast<int64_t>(arguments_.pool.max) + 1;
     NxChar* runStart = format;
     NxChar* p = format;
-    while (*p != 0) {
-        if (*p != u'%') {
-            ++p;
-            continue;
-        }
+    for (;;) {
+        p = FindPercentOrNul(p, poolEnd);  // the literal run up to the next "%"
+        if (*p == 0) break;
         if (p[1] == u'%') {  // the run and one "%", in one piece
             if (FormatError error = Add(writer_.Run(runStart, p + 1)); error != FormatError::kNone) return error;
             runStart = p = p + 2;
@@ -162,6 +165,7 @@ FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell
             return ConvertText(spec, letter, arguments_.pool.text + address);
         }
         case u'n':
+            if (!writer_.Settle()) return FormatError::kPieceFailed;
             StoreInteger(cell, running_, flavour);
             return FormatError::kNone;
         default:  // "c", a third digit (message rules), a second flag, the end of the string
