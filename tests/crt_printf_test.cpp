@@ -290,6 +290,8 @@ TEST(CrtFormatter, CommonIntegersLeaveWhatDoesNotFit) {
         {FormatRules::kStream, u"%.3x", 2, -1},
         {FormatRules::kMessage, u"%#x", 4, 4},  // "0xff"
         {FormatRules::kMessage, u"%#x", 3, -1},
+        {FormatRules::kStream, u"%d", 3, 3},
+        {FormatRules::kMessage, u"%d", 2, -1},
         {FormatRules::kStream, u"%dx", 10, -1},
         {FormatRules::kStream, u"d", 10, -1},
     };

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "core/text.h"
+
 namespace nxio {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 // Every processor the module runs on has SSE2; the test is made once.
 const bool haveSse2 = __builtin_cpu_supports("sse2");
 
-__attribute__((target("sse2"))) NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
+__attribute__((target("sse2"))) NxChar* FindInSse2Blocks(NxChar* p, const NxChar* limit) {
     const __m128i percent = _mm_set1_epi16(u'%');
     const __m128i zero = _mm_setzero_si128();
     for (; limit - p >= 8; p += 8) {
@@ -26,8 +28,8 @@ bool IsFlag(NxChar c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#';
 
 }  // namespace
 
-NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit) {
-    if (haveSse2) p = FindPercentOrNulInBlocks(p, limit);
+NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
+    if (haveSse2) p = FindInSse2Blocks(p, limit);
     while (*p != 0 && *p != u'%') ++p;
     return p;
 }
@@ -55,39 +57,12 @@ NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
     return p;
 }
 
-bool IsFloatLetter(NxChar letter) {
-    return letter == u'e' || letter == u'E' || letter == u'f' || letter == u'g' || letter == u'G';
-}
-
-bool IsIntegerLetter(NxChar letter) {
-    return letter == u'd' || letter == u'i' || letter == u'o' || letter == u'u' || letter == u'x' ||
-           letter == u'X';
-}
-
-bool IsWidthCharacter(NxChar c) { return IsDigit(c) || c == u'.'; }
-
-platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour) {
-    return {static_cast<uint64_t>(ReadInt64(cell, flavour)), nullptr};
-}
-
-platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour) {
-    uint32_t bits = flavour == kReal ? static_cast<uint32_t>(ReadInt32(cell, flavour)) : LowHalf(cell);
-    return {bits & 0xFFFFu, nullptr};
-}
-
-platform::FormatValue PointerValue(const Cell* cell) { return {LowHalf(cell), nullptr}; }
-
-platform::FormatValue TextValue(const NxChar* text) { return {0, text}; }
-
-const NxChar* StringObjectText(const Cell* cell) {
+const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr || object->header == nullptr || object->data == nullptr) return nullptr;
     const auto* text = static_cast<const NxChar*>(object->data);
-    int32_t capacity = object->header[1];
-    for (int32_t i = 0; i < capacity; ++i) {
-        if (text[i] == 0) return text;
-    }
-    return nullptr;
+    *length = FindNul(text, object->header[1]);
+    return *length >= 0 ? text : nullptr;
 }
 
 int64_t TextLength(const NxChar* text) {

@@ -40,31 +40,48 @@ enum class SpecDigits { kAtMostTwo, kAny };
 // the character in the place of the conversion letter, whatever it is.
 NxChar* FindConversionLetter(NxChar* afterPercent, SpecDigits digits);
 
-// The first "%" or NUL from `p` on. Blocks of characters are compared at
-// once while they lie before `limit` (the end of the memory known to hold the
-// text); beyond it the characters are read one at a time.
-NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit);
+// The first "%" or NUL from `p` on, past the first few characters in blocks
+// compared at once while they lie before `limit` (the end of the memory known
+// to hold the text); beyond it the characters are read one at a time.
+NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit);
+inline NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit) {
+    // Most runs between two conversions are short.
+    for (int i = 0; i < 8; ++i, ++p) {
+        if (*p == 0 || *p == u'%') return p;
+    }
+    return FindPercentOrNulInBlocks(p, limit);
+}
 
-bool IsFloatLetter(NxChar letter);
-bool IsIntegerLetter(NxChar letter);
+inline bool IsFloatLetter(NxChar letter) {
+    return letter == u'e' || letter == u'E' || letter == u'f' || letter == u'g' || letter == u'G';
+}
+inline bool IsIntegerLetter(NxChar letter) {
+    return letter == u'd' || letter == u'i' || letter == u'o' || letter == u'u' || letter == u'x' ||
+           letter == u'X';
+}
 // A digit or ".": what may stand before a formatted "s" or "S" under the
 // message rules.
-bool IsWidthCharacter(NxChar c);
+inline bool IsWidthCharacter(NxChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
 
 // The readings of a value cell (integer flavour / real flavour):
 // "d i o u x X": the 64-bit integer / the 64-bit reading of the double;
 // "C": the low 16 bits of the integer / of the 32-bit reading;
 // "p": the low 32 bits of the 8 bytes in both;
 // "e E f g G": the 8 bytes as a double in both.
-platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour);
-platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour);
-platform::FormatValue PointerValue(const Cell* cell);
-platform::FormatValue TextValue(const NxChar* text);
+inline platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour) {
+    return {static_cast<uint64_t>(ReadInt64(cell, flavour)), nullptr};
+}
+inline platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour) {
+    uint32_t bits = flavour == kReal ? static_cast<uint32_t>(ReadInt32(cell, flavour)) : LowHalf(cell);
+    return {bits & 0xFFFFu, nullptr};
+}
+inline platform::FormatValue PointerValue(const Cell* cell) { return {LowHalf(cell), nullptr}; }
+inline platform::FormatValue TextValue(const NxChar* text) { return {0, text}; }
 
-// The text of a "wchar_s" string object, or null when the cell holds another
-// object or the array has no NUL within its capacity (reading it would leave
-// the array).
-const NxChar* StringObjectText(const Cell* cell);
+// The text of a "wchar_s" string object and its length, or null when the
+// cell holds another object or the array has no NUL within its capacity
+// (reading it would leave the array).
+const NxChar* StringObjectText(const Cell* cell, int64_t* length);
 
 int64_t TextLength(const NxChar* text);
 

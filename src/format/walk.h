@@ -101,7 +101,7 @@ private:
 
     FormatError Walk(NxChar* format);
     FormatError Convert(NxChar* spec, NxChar* letter, Cell* cell);
-    FormatError ConvertText(NxChar* spec, NxChar* letter, const NxChar* text);
+    FormatError ConvertText(NxChar* spec, NxChar* letter, const NxChar* text, int64_t length);
 
     Writer& writer_;
     FormatArguments arguments_;
@@ -155,14 +155,15 @@ FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell
         case u'p':
             return Add(writer_.Piece(spec, letter, PointerValue(cell)));
         case u's': {
-            const NxChar* text = StringObjectText(cell);
+            int64_t length = 0;
+            const NxChar* text = StringObjectText(cell, &length);
             if (text == nullptr) return FormatError::kNotStringObject;
-            return ConvertText(spec, letter, text);
+            return ConvertText(spec, letter, text, length);
         }
         case u'S': {
             int32_t address = ReadInt32(cell, flavour);
             if (!arguments_.pool.Contains(address)) return FormatError::kBadTextAddress;
-            return ConvertText(spec, letter, arguments_.pool.text + address);
+            return ConvertText(spec, letter, arguments_.pool.text + address, -1);
         }
         case u'n':
             if (!writer_.Settle()) return FormatError::kPieceFailed;
@@ -173,12 +174,12 @@ FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell
     }
 }
 
-// "s" of an object text, "S" of a pool text.
+// "s" of an object text, "S" of a pool text (`length` -1: not measured yet).
 template <typename Writer>
-FormatError FormatWalk<Writer>::ConvertText(NxChar* spec, NxChar* letter, const NxChar* text) {
+FormatError FormatWalk<Writer>::ConvertText(NxChar* spec, NxChar* letter, const NxChar* text, int64_t length) {
     if constexpr (kMessageRules) {
         NxChar before = letter[-1];
-        if (before == u'%') return Add(writer_.Text(text, TextLength(text)));  // whatever its length
+        if (before == u'%') return Add(writer_.Text(text, length >= 0 ? length : TextLength(text)));  // any length
         if (!IsWidthCharacter(before)) return FormatError::kBadLetter;         // "%-s", "%ls", "%hs"
     }
     if (*letter == u's') return Add(writer_.Piece(spec, letter, TextValue(text)));

@@ -89,26 +89,11 @@ bool ReadStreamSpec(const NxChar* p, IntegerSpec& spec) {
     return true;
 }
 
-// The digits of `magnitude`, written backwards so that they end at `end`;
-// returns where they start. 22 octal digits hold 64 bits.
-NxChar* WriteDigits(uint64_t magnitude, NxChar letter, bool upper, NxChar* end) {
+// The decimal digits of a 32-bit value, written backwards so that they end at
+// `end`; returns where they start. A 32-bit machine divides a 32-bit value by
+// a constant without a call.
+NxChar* WriteDecimal(uint32_t rest, NxChar* end) {
     NxChar* p = end;
-    if (letter == u'x' || letter == u'X' || letter == u'o') {
-        const char* set = upper ? kUpperDigits : kLowerDigits;
-        const unsigned shift = letter == u'o' ? 3 : 4;
-        const unsigned mask = (1u << shift) - 1;
-        do {
-            *--p = static_cast<NxChar>(set[magnitude & mask]);
-            magnitude >>= shift;
-        } while (magnitude != 0);
-        return p;
-    }
-    // A 32-bit machine divides a 32-bit value by a constant without a call.
-    while (magnitude > UINT32_MAX) {
-        *--p = static_cast<NxChar>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    }
-    uint32_t rest = static_cast<uint32_t>(magnitude);
     while (rest >= 100) {
         const char* pair = kDigitPairs + 2 * (rest % 100);
         rest /= 100;
@@ -125,6 +110,27 @@ NxChar* WriteDigits(uint64_t magnitude, NxChar letter, bool upper, NxChar* end) 
     return p;
 }
 
+// The digits of `magnitude` in the letter's base, written backwards as above.
+// 22 octal digits hold 64 bits.
+NxChar* WriteDigits(uint64_t magnitude, NxChar letter, bool upper, NxChar* end) {
+    NxChar* p = end;
+    if (letter == u'x' || letter == u'X' || letter == u'o') {
+        const char* set = upper ? kUpperDigits : kLowerDigits;
+        const unsigned shift = letter == u'o' ? 3 : 4;
+        const unsigned mask = (1u << shift) - 1;
+        do {
+            *--p = static_cast<NxChar>(set[magnitude & mask]);
+            magnitude >>= shift;
+        } while (magnitude != 0);
+        return p;
+    }
+    while (magnitude > UINT32_MAX) {
+        *--p = static_cast<NxChar>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    return WriteDecimal(static_cast<uint32_t>(magnitude), p);
+}
+
 NxChar* Fill(NxChar* out, NxChar c, int32_t count) {
     for (int32_t i = 0; i < count; ++i) out[i] = c;
     return out + count;
@@ -137,10 +143,25 @@ NxChar* Copy(NxChar* out, const NxChar* from, int32_t count) {
 
 int32_t Excess(int32_t width, int32_t length) { return width > length ? width - length : 0; }
 
+// "%d" with nothing between: the same under both rules, and the most common
+// spec of all.
+int FormatPlainDecimal(uint64_t integer, NxChar* out, int capacity) {
+    int32_t value = static_cast<int32_t>(integer);
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    NxChar buffer[12];
+    NxChar* digits = WriteDecimal(magnitude, buffer + 12);
+    if (value < 0) *--digits = u'-';
+    int32_t length = static_cast<int32_t>(buffer + 12 - digits);
+    if (length > capacity) return -1;
+    Copy(out, digits, length);
+    return length;
+}
+
 }  // namespace
 
 int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer, NxChar* out, int capacity) {
     if (spec[0] != u'%') return -1;
+    if (spec[1] == u'd' && spec[2] == 0) return FormatPlainDecimal(integer, out, capacity);
     IntegerSpec s;
     const bool message = rules == FormatRules::kMessage;
     if (!(message ? ReadMessageSpec(spec + 1, s) : ReadStreamSpec(spec + 1, s))) return -1;
