@@ -35,7 +35,11 @@ int32_t TargetLength(const NxArrayRecord* object) {
 
 // Copies `text` of `length` characters and a NUL to `at` (the room is known).
 void CopyText(NxChar* at, const NxChar* text, int32_t length) {
-    std::memcpy(at, text, static_cast<size_t>(length) * sizeof(NxChar));
+    if (length <= 16) {  // most pieces: a call would cost more than the copy
+        for (int32_t i = 0; i < length; ++i) at[i] = text[i];
+    } else {
+        std::memcpy(at, text, static_cast<size_t>(length) * sizeof(NxChar));
+    }
     at[length] = 0;
 }
 

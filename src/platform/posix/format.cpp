@@ -65,8 +65,17 @@ struct PieceEncoder {
         for (int32_t i = 0; i < count; ++i) {
             NxChar unit = text[i];
             if (copyAscii && unit < 0x80 && pendingHigh == 0) {
+                // A run of ASCII characters, as bytes, as far as the room goes.
                 if (output.used == kStreamOutputBytes && !WriteGathered(output)) return false;
-                output.bytes[output.used++] = static_cast<unsigned char>(unit);
+                size_t room = kStreamOutputBytes - output.used;
+                int32_t end = count - i < static_cast<int64_t>(room) ? count : i + static_cast<int32_t>(room);
+                unsigned char* bytes = output.bytes + output.used;
+                int32_t j = i;
+                do {
+                    bytes[j - i] = static_cast<unsigned char>(text[j]);
+                } while (++j < end && text[j] < 0x80);
+                output.used += static_cast<size_t>(j - i);
+                i = j - 1;
                 continue;
             }
             long codePoint = unit;
@@ -124,6 +133,20 @@ void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
 
 int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length) {
     if (length > INT_MAX) return -1;
+    // ASCII text on a text stream whose encoding keeps it, with room for it:
+    // the bytes themselves. Other text goes to the encoder from its start.
+    if (output.asciiAsItself && !output.failed && length <= static_cast<int64_t>(kStreamOutputBytes - output.used)) {
+        unsigned char* bytes = output.bytes + output.used;
+        int32_t i = 0;
+        while (i < length && text[i] < 0x80) {
+            bytes[i] = static_cast<unsigned char>(text[i]);
+            ++i;
+        }
+        if (i == length) {
+            output.used += static_cast<size_t>(length);
+            return static_cast<int>(length);
+        }
+    }
     PieceEncoder encoder{output};
     bool written = encoder.Put(text, static_cast<int32_t>(length)) && encoder.Finish();
     return written ? static_cast<int>(length) : -1;
