@@ -273,6 +273,23 @@ TEST(CrtFormatter, CommonIntegersMatchTheGeneralPath) {
     }
 }
 
+// The Windows-checked table again, through the direct path wherever it takes
+// the spec: the integer cases of both rule sets.
+TEST(CrtFormatter, WindowsCheckedCasesThroughTheDirectPath) {
+    using namespace nxconformance;
+    for (const FormatCase& c : kFormatCases) {
+        if (c.kind != FormatValueKind::kInteger) continue;
+        FormatRules rules = c.rules == FormatRuleSet::kMessageRules ? FormatRules::kMessage : FormatRules::kStream;
+        char16_t out[200];
+        int length = nxio::crt::FormatCommonInteger(rules, c.spec, c.integer, out, 200);
+        if (length < 0) continue;  // a letter or spec of the general path
+        Text expected = c.expectedCount < 0 ? Text(c.expected) : Text(c.expected, c.expectedCount);
+        EXPECT_EQ(Show(expected), Show(Text(out, static_cast<size_t>(length))))
+            << (rules == FormatRules::kMessage ? "message " : "stream ") << nxhost::ToUtf8(c.spec) << " of "
+            << c.integer;
+    }
+}
+
 // A text longer than the room is left to the general path, which then fails
 // the piece or passes it on in chunks; so is a spec that does not end at its
 // letter.
