@@ -61,8 +61,17 @@ const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr || object->header == nullptr || object->data == nullptr) return nullptr;
     const auto* text = static_cast<const NxChar*>(object->data);
-    *length = FindNul(text, object->header[1]);
-    return *length >= 0 ? text : nullptr;
+    const int32_t capacity = object->header[1];
+    int32_t first = 0;
+    for (; first < capacity && first < 8; ++first) {  // short texts without the block search
+        if (text[first] == 0) {
+            *length = first;
+            return text;
+        }
+    }
+    int64_t rest = FindNul(text + first, capacity - first);
+    *length = first + rest;
+    return rest >= 0 ? text : nullptr;
 }
 
 int64_t TextLength(const NxChar* text) {
