@@ -142,3 +142,182 @@ TEST(CrtFormatter, FlushingSinkPassesLongPiecesOn) {
 
 }  // namespace
 }  // namespace nxtest
+
+namespace nxtest {
+namespace {
+
+// SplitMix64, so that a failing case can be made again from the seed.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
+    bool Chance(uint32_t percent) { return Below(100) < percent; }
+
+private:
+    uint64_t state_;
+};
+
+// A value near the edges of the 16-, 32- and 64-bit readings, or any.
+uint64_t RandomValue(Random& random) {
+    static const uint64_t kEdges[] = {0, 1, 9, 10, 99, 100, 255, 32767, 32768, 65535, 65536, 999999999, 1000000000,
+                                      0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x100000000ull, 9999999999ull,
+                                      0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull, ~0ull};
+    switch (random.Below(5)) {
+        case 0: return kEdges[random.Below(sizeof kEdges / sizeof kEdges[0])];
+        case 1: return 0 - kEdges[random.Below(sizeof kEdges / sizeof kEdges[0])];
+        case 2: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(random.Next())));
+        case 3: return random.Below(2001) - 1000ull;
+        default: return random.Next();
+    }
+}
+
+void AppendDigits(Text& spec, Random& random, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) spec += static_cast<char16_t>(u'0' + random.Below(10));
+}
+
+// A spec of the kind the engines hand over: flags (in the message grammar's
+// order or any), width and precision of up to four digits, size prefixes, and
+// an integer letter or another one. *common tells whether it is one of the
+// specs that the direct path must take: an integer letter of the rules,
+// flags the rules know, at most three digits each, sizes the rules read.
+Text RandomSpec(Random& random, FormatRules rules, bool* common) {
+    const bool message = rules == FormatRules::kMessage;
+    bool known = true;
+    Text spec = u"%";
+    if (message) {
+        if (random.Chance(30)) spec += u'-';
+        if (random.Chance(30)) spec += u'#';
+        if (random.Chance(30)) spec += u'0';
+        if (random.Chance(8)) spec += random.Chance(50) ? u'+' : u' ', known = false;  // no flags of its own
+    } else {
+        static const char16_t kFlags[] = u"-+ #0";
+        for (uint32_t n = random.Below(4); n > 0; --n) spec += kFlags[random.Below(5)];
+    }
+    // A width starts with 1 to 9 (a "0" before it is the flag); a precision
+    // counts its leading zeros as digits.
+    auto number = [&](bool width) {
+        uint32_t digits = random.Chance(5) ? 4 : random.Below(4);
+        if (digits == 4) known = false;
+        if (width && digits > 0) spec += static_cast<char16_t>(u'1' + random.Below(9)), --digits;
+        AppendDigits(spec, random, digits);
+    };
+    number(true);
+    if (random.Chance(40)) {
+        spec += u'.';
+        number(false);
+    }
+    uint32_t sizes = random.Below(message ? 2 : 3);
+    for (uint32_t i = 0; i < sizes; ++i) {
+        switch (random.Below(3)) {
+            case 0: spec += u'h'; break;
+            case 1: spec += u'l'; break;
+            default: spec += u"I64"; break;
+        }
+    }
+    if (message && sizes > 1) known = false;  // one prefix only; a second is the letter
+    static const char16_t kIntegerLetters[] = u"diuxXo";
+    static const char16_t kOtherLetters[] = u"pcCsSfq%";
+    char16_t letter;
+    if (random.Chance(85)) {
+        letter = kIntegerLetters[random.Below(6)];
+        if (message && letter == u'o') known = false;  // the message formatter has no octal
+    } else {
+        letter = kOtherLetters[random.Below(8)];
+        known = false;
+    }
+    spec += letter;
+    *common = known;
+    return spec;
+}
+
+// What the general path makes of the spec: parsed spec, conversion, sink.
+Text GeneralPiece(FormatRules rules, const Text& spec, uint64_t value) {
+    struct Collector {
+        Text text;
+        static bool Flush(void* context, const char16_t* chunk, int32_t count) {
+            static_cast<Collector*>(context)->text.append(chunk, static_cast<size_t>(count));
+            return true;
+        }
+    } collector;
+    char16_t chunk[64];
+    FormatSink sink(chunk, 64, &Collector::Flush, &collector);
+    nxio::crt::ConvertSpec(rules, ParseFormatSpec(rules, spec.c_str()), {value, nullptr}, sink);
+    EXPECT_TRUE(sink.Finish());
+    return collector.text;
+}
+
+// The direct path of the common integer specs against the general path, over
+// random specs and values of both rule sets: the same characters wherever the
+// direct path takes the spec, and it takes every common one.
+TEST(CrtFormatter, CommonIntegersMatchTheGeneralPath) {
+    for (FormatRules rules : {FormatRules::kMessage, FormatRules::kStream}) {
+        Random random(rules == FormatRules::kMessage ? 20261224 : 20261225);
+        for (int i = 0; i < 200000; ++i) {
+            bool common = false;
+            Text spec = RandomSpec(random, rules, &common);
+            uint64_t value = RandomValue(random);
+            char16_t out[1100];
+            int length = nxio::crt::FormatCommonInteger(rules, spec.c_str(), value, out, 1100);
+            std::string where = std::string(rules == FormatRules::kMessage ? "message " : "stream ") +
+                                nxhost::ToUtf8(spec) + " of " + std::to_string(value);
+            ASSERT_EQ(common, length >= 0) << where;
+            if (length < 0) continue;
+            ASSERT_EQ(Show(GeneralPiece(rules, spec, value)), Show(Text(out, static_cast<size_t>(length)))) << where;
+        }
+    }
+}
+
+// The Windows-checked table again, through the direct path wherever it takes
+// the spec: the integer cases of both rule sets.
+TEST(CrtFormatter, WindowsCheckedCasesThroughTheDirectPath) {
+    using namespace nxconformance;
+    for (const FormatCase& c : kFormatCases) {
+        if (c.kind != FormatValueKind::kInteger) continue;
+        FormatRules rules = c.rules == FormatRuleSet::kMessageRules ? FormatRules::kMessage : FormatRules::kStream;
+        char16_t out[200];
+        int length = nxio::crt::FormatCommonInteger(rules, c.spec, c.integer, out, 200);
+        if (length < 0) continue;  // a letter or spec of the general path
+        Text expected = c.expectedCount < 0 ? Text(c.expected) : Text(c.expected, c.expectedCount);
+        EXPECT_EQ(Show(expected), Show(Text(out, static_cast<size_t>(length))))
+            << (rules == FormatRules::kMessage ? "message " : "stream ") << nxhost::ToUtf8(c.spec) << " of "
+            << c.integer;
+    }
+}
+
+// A text longer than the room is left to the general path, which then fails
+// the piece or passes it on in chunks; so is a spec that does not end at its
+// letter.
+TEST(CrtFormatter, CommonIntegersLeaveWhatDoesNotFit) {
+    struct Case {
+        FormatRules rules;
+        const char16_t* spec;
+        int capacity;
+        int expected;  // -1: left to the general path
+    } cases[] = {
+        {FormatRules::kMessage, u"%99d", 99, 99},
+        {FormatRules::kMessage, u"%99d", 98, -1},
+        {FormatRules::kStream, u"%-5d", 5, 5},
+        {FormatRules::kStream, u"%-5d", 4, -1},
+        {FormatRules::kStream, u"%.3x", 2, -1},
+        {FormatRules::kMessage, u"%#x", 4, 4},  // "0xff"
+        {FormatRules::kMessage, u"%#x", 3, -1},
+        {FormatRules::kStream, u"%d", 3, 3},
+        {FormatRules::kMessage, u"%d", 2, -1},
+        {FormatRules::kStream, u"%dx", 10, -1},
+        {FormatRules::kStream, u"d", 10, -1},
+    };
+    for (const Case& c : cases) {
+        char16_t out[128];
+        EXPECT_EQ(c.expected, nxio::crt::FormatCommonInteger(c.rules, c.spec, 255, out, c.capacity))
+            << nxhost::ToUtf8(c.spec) << " in " << c.capacity;
+    }
+}
+
+}  // namespace
+}  // namespace nxtest

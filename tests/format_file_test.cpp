@@ -166,6 +166,55 @@ TEST_F(FprintfTest, FileAndFormatChecks) {
     EXPECT_EQ(-1, Call(u"io::fclose", {Handle(reading)}));
 }
 
+// A stream that refuses the writes: the call fails with code 9 and "%n"
+// stores no count of characters that were never written.
+TEST_F(FprintfTest, RefusedWritesStoreNoCount) {
+    std::string path = TempPath("refused");
+    uint64_t file = Open(path, u"w");
+    Close(file);
+    uint64_t reading = Open(path, u"r");
+    std::vector<int64_t> cells{Handle(reading), Str(u"ab%ncd%d"), 99, 5};
+    EXPECT_EQ(-1, CallPoolSafe(u"io::fprintf", cells));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+    EXPECT_EQ(99, cells[2]);
+    EXPECT_EQ(-1, Call(u"io::fclose", {Handle(reading)}));  // the refused write reported again
+    EXPECT_EQ("", Bytes(path));
+}
+
+// Output longer than any buffer in between arrives whole, in both modes, and
+// a character that cannot be encoded far into it fails the call after all
+// the text before it.
+TEST_F(FprintfTest, LongOutputArrivesWhole) {
+    Text letters;
+    for (int i = 0; i < 9000; ++i) letters += static_cast<char16_t>(u'a' + i % 26);
+    uint64_t object = nxhost::data::NewString(letters);
+    std::string expected(letters.begin(), letters.end());
+
+    int64_t result = 0;
+    EXPECT_EQ(expected + "|" + expected + "!", WriteText(u"%s|%S!", {Handle(object), Str(letters)}, &result));
+    EXPECT_EQ(2 * 9000 + 2, result);
+    ExpectNoError();
+
+    std::string path = TempPath("long_binary");
+    uint64_t file = Open(path, u"wb");
+    std::vector<int64_t> cells{Handle(file), Str(u"%s%-5000d|"), Handle(object), 7};
+    EXPECT_EQ(9000 + 5000 + 1, CallPoolSafe(u"io::fprintf", cells));
+    Close(file);
+    std::string bytes = Bytes(path);
+    ASSERT_EQ(2u * 14001u, bytes.size());
+    EXPECT_EQ('a', bytes[0]);
+    EXPECT_EQ('\0', bytes[1]);
+    EXPECT_EQ('7', bytes[2 * 9000]);
+    EXPECT_EQ('|', bytes[2 * 14000]);
+
+#ifndef _WIN32  // the "C" locale of the Windows run time writes U+00E9 as a byte
+    nxhost::ClearError();
+    EXPECT_EQ(expected + "x", WriteText(u"%sx\u00E9y", {Handle(object)}, &result));
+    EXPECT_EQ(-1, result);
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
+#endif
+}
+
 // A text-mode stream carries the current locale's multibyte encoding; a
 // character it cannot represent fails that write, after the text before it.
 TEST_F(FprintfTest, TextModeEncodesInTheLocale) {

@@ -33,6 +33,42 @@ TEST_F(SprintfTest, AppendsToTheExistingText) {
     ExpectNoError();
 }
 
+// The target receives what io::printf hands to the host's output, piece by
+// piece as a NUL-terminated text: a piece that holds a NUL ("%C" of 0) ends
+// there, and the result counts the pieces' characters all the same.
+TEST_F(SprintfTest, AppendsWhatPrintfHandsOver) {
+    uint64_t object = nxhost::data::NewString(u"obj");
+    int64_t poolText = Str(u"pool");
+    struct Case {
+        Text format;
+        std::vector<int64_t> arguments;
+    } cases[] = {
+        {u"a%Cb", {0}},
+        {u"[%5C|%-3C]", {0, 0}},
+        {u"%s|%10s|%S|%.2S", {Handle(object), Handle(object), poolText, poolText}},
+        {u"%d%%%x %I64u%n.", {-7, 255, -1, 0}},
+        {u"%.1f %e", {Bits(2.5), Bits(-1e-300)}},
+        {u"100%% %d", {}},
+        {u"a long literal run of more than eight characters %% and %d then more", {42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nxhost::ToUtf8(c.format));
+        nxhost::ClearOutput();
+        std::vector<int64_t> printed{Str(c.format)};
+        printed.insert(printed.end(), c.arguments.begin(), c.arguments.end());
+        int64_t printedCount = CallPoolSafe(u"io::printf", printed);
+        Text handedOver;
+        for (const Text& piece : nxhost::OutputPieces()) handedOver += piece;
+
+        uint64_t target = nxhost::data::NewString(u"");
+        std::vector<int64_t> cells{Handle(target), Str(c.format)};
+        cells.insert(cells.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(printedCount, CallPoolSafe(u"io::sprintf", cells));
+        EXPECT_EQ(handedOver, TextOf(target));
+        ExpectNoError();
+    }
+}
+
 // needed = text + piece + NUL; past the capacity the array becomes needed + needed / 2.
 TEST_F(SprintfTest, GrowsByHalfAgainWhatIsNeeded) {
     struct Case {

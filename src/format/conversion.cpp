@@ -1,14 +1,38 @@
 #include "format/conversion.h"
 
+#include <emmintrin.h>
+
+#include "core/text.h"
+
 namespace nxio {
 
 namespace {
+
+// Every processor the module runs on has SSE2; the test is made once.
+const bool haveSse2 = __builtin_cpu_supports("sse2");
+
+__attribute__((target("sse2"))) NxChar* FindInSse2Blocks(NxChar* p, const NxChar* limit) {
+    const __m128i percent = _mm_set1_epi16(u'%');
+    const __m128i zero = _mm_setzero_si128();
+    for (; limit - p >= 8; p += 8) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, percent), _mm_cmpeq_epi16(block, zero)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+    return p;
+}
 
 bool IsDigit(NxChar c) { return c >= u'0' && c <= u'9'; }
 
 bool IsFlag(NxChar c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#'; }
 
 }  // namespace
+
+NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
+    if (haveSse2) p = FindInSse2Blocks(p, limit);
+    while (*p != 0 && *p != u'%') ++p;
+    return p;
+}
 
 NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
     if (IsFlag(*p)) ++p;  // a second flag stands where the letter is expected
@@ -33,43 +57,32 @@ NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
     return p;
 }
 
-bool IsFloatLetter(NxChar letter) {
-    return letter == u'e' || letter == u'E' || letter == u'f' || letter == u'g' || letter == u'G';
-}
-
-bool IsIntegerLetter(NxChar letter) {
-    return letter == u'd' || letter == u'i' || letter == u'o' || letter == u'u' || letter == u'x' ||
-           letter == u'X';
-}
-
-platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour) {
-    return {static_cast<uint64_t>(ReadInt64(cell, flavour)), nullptr};
-}
-
-platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour) {
-    uint32_t bits = flavour == kReal ? static_cast<uint32_t>(ReadInt32(cell, flavour)) : LowHalf(cell);
-    return {bits & 0xFFFFu, nullptr};
-}
-
-platform::FormatValue PointerValue(const Cell* cell) { return {LowHalf(cell), nullptr}; }
-
-platform::FormatValue TextValue(const NxChar* text) { return {0, text}; }
-
-const NxChar* StringObjectText(const Cell* cell) {
+const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr || object->header == nullptr || object->data == nullptr) return nullptr;
     const auto* text = static_cast<const NxChar*>(object->data);
-    int32_t capacity = object->header[1];
-    for (int32_t i = 0; i < capacity; ++i) {
-        if (text[i] == 0) return text;
+    const int32_t capacity = object->header[1];
+    int32_t first = 0;
+    for (; first < capacity && first < 8; ++first) {  // short texts without the block search
+        if (text[first] == 0) {
+            *length = first;
+            return text;
+        }
     }
-    return nullptr;
+    int64_t rest = FindNul(text + first, capacity - first);
+    *length = first + rest;
+    return rest >= 0 ? text : nullptr;
 }
 
 int64_t TextLength(const NxChar* text) {
     int64_t length = 0;
     while (text[length] != 0) ++length;
     return length;
+}
+
+int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value) {
+    int length = WithCharacter(letter + 1, 0, [&] { return platform::FormatPiece(piece, kPieceCapacity, spec, value); });
+    return length < 0 || length >= kPieceCapacity ? -1 : length;
 }
 
 int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide) {

@@ -1,6 +1,7 @@
-// What the two formatting engines share: the grammar of a conversion spec, the
-// readings of a value cell per letter and flavour, the narrow floating-point
-// path, temporary terminators in the pool and the texts of string objects.
+// What the writers of formatted output share: the grammar of a conversion
+// spec, the readings of a value cell per letter and flavour, the pieces of the
+// message formatter, the narrow floating-point path, temporary terminators in
+// the pool and the texts of string objects.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,8 @@ auto WithCharacter(NxChar* at, NxChar value, Call&& call) {
     return result;
 }
 
-// How many width and precision digits the grammar admits: the message engine
-// at most two of each (its piece buffer is small), the file engine any number.
+// How many width and precision digits the grammar admits: the message rules
+// at most two of each (the piece buffer is small), the stream rules any number.
 enum class SpecDigits { kAtMostTwo, kAny };
 
 // Walks a spec from the character after its "%": one flag out of "-", "+",
@@ -39,25 +40,56 @@ enum class SpecDigits { kAtMostTwo, kAny };
 // the character in the place of the conversion letter, whatever it is.
 NxChar* FindConversionLetter(NxChar* afterPercent, SpecDigits digits);
 
-bool IsFloatLetter(NxChar letter);
-bool IsIntegerLetter(NxChar letter);
+// The first "%" or NUL from `p` on, past the first few characters in blocks
+// compared at once while they lie before `limit` (the end of the memory known
+// to hold the text); beyond it the characters are read one at a time.
+NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit);
+inline NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit) {
+    // Most runs between two conversions are short.
+    for (int i = 0; i < 8; ++i, ++p) {
+        if (*p == 0 || *p == u'%') return p;
+    }
+    return FindPercentOrNulInBlocks(p, limit);
+}
+
+inline bool IsFloatLetter(NxChar letter) {
+    return letter == u'e' || letter == u'E' || letter == u'f' || letter == u'g' || letter == u'G';
+}
+inline bool IsIntegerLetter(NxChar letter) {
+    return letter == u'd' || letter == u'i' || letter == u'o' || letter == u'u' || letter == u'x' ||
+           letter == u'X';
+}
+// A digit or ".": what may stand before a formatted "s" or "S" under the
+// message rules.
+inline bool IsWidthCharacter(NxChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
 
 // The readings of a value cell (integer flavour / real flavour):
 // "d i o u x X": the 64-bit integer / the 64-bit reading of the double;
 // "C": the low 16 bits of the integer / of the 32-bit reading;
 // "p": the low 32 bits of the 8 bytes in both;
 // "e E f g G": the 8 bytes as a double in both.
-platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour);
-platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour);
-platform::FormatValue PointerValue(const Cell* cell);
-platform::FormatValue TextValue(const NxChar* text);
+inline platform::FormatValue IntegerValue(const Cell* cell, int32_t flavour) {
+    return {static_cast<uint64_t>(ReadInt64(cell, flavour)), nullptr};
+}
+inline platform::FormatValue CharacterValue(const Cell* cell, int32_t flavour) {
+    uint32_t bits = flavour == kReal ? static_cast<uint32_t>(ReadInt32(cell, flavour)) : LowHalf(cell);
+    return {bits & 0xFFFFu, nullptr};
+}
+inline platform::FormatValue PointerValue(const Cell* cell) { return {LowHalf(cell), nullptr}; }
+inline platform::FormatValue TextValue(const NxChar* text) { return {0, text}; }
 
-// The text of a "wchar_s" string object, or null when the cell holds another
-// object or the array has no NUL within its capacity (reading it would leave
-// the array).
-const NxChar* StringObjectText(const Cell* cell);
+// The text of a "wchar_s" string object and its length, or null when the
+// cell holds another object or the array has no NUL within its capacity
+// (reading it would leave the array).
+const NxChar* StringObjectText(const Cell* cell, int64_t* length);
 
 int64_t TextLength(const NxChar* text);
+
+// The piece of the spec from `spec` ("%") through `letter`, made by the
+// message formatter into `piece` (kPieceCapacity characters, NUL included),
+// the spec ended in place for the call. Returns the formatter's count, or -1
+// when it failed or the piece needs more than kPieceCapacity - 1 characters.
+int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value);
 
 // The floating-point piece of `spec` (from "%" through its letter, `length`
 // characters): the spec narrowed byte by byte, formatted by the platform's

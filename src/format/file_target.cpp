@@ -1,160 +1,67 @@
-// The file formatting engine FormatToFile and io::fprintf: the twin of the
-// message engine that writes every piece at once to the stream of an io::file.
-// Specs are handed to the stream formatter as the script wrote them, so width
-// and precision may have any number of digits and no buffer limits "%s";
-// every write that fails ends the call, and what was written before stays.
+// The file formatting engine FormatToFile and io::fprintf: the walk of
+// format/walk.h with the stream rules and a writer that writes the pieces to
+// the stream of an io::file. Specs are handed to the stream formatter
+// as the script wrote them, so width and precision may have any number of
+// digits and no buffer limits "%s"; every write that fails ends the call, and
+// what was written before stays.
 #include "core/script_functions.h"
 #include "file/file_object.h"
-#include "format/conversion.h"
+#include "format/walk.h"
 
 namespace nxio {
 
 namespace {
 
-// Error offsets of the engine, reported on errorBase 1.
-enum FileError : int32_t {
-    kNotFile = 0,
-    kFileClosed = 1,
-    kBadFormatAddress = 2,
-    kMissingArgument = 3,
-    kNotStringObject = 4,
-    kBadTextAddress = 5,
-    kBadLetter = 6,
-    kArgumentsLeft = 7,
-    kWriteFailed = 8,
+// The codes of the engine, as offsets on errorBase 1.
+constexpr FormatErrorOffset kFileOffsets[] = {
+    {FormatError::kNotFile, 0},         {FormatError::kFileClosed, 1},      {FormatError::kBadFormatAddress, 2},
+    {FormatError::kMissingArgument, 3}, {FormatError::kNotStringObject, 4}, {FormatError::kBadTextAddress, 5},
+    {FormatError::kBadLetter, 6},       {FormatError::kArgumentsLeft, 7},   {FormatError::kPieceFailed, 8},
 };
 
-constexpr NxChar kTextSpec[] = NX_TEXT("%s");
+// The stream of an io::file. One call's output is gathered by the platform
+// (platform::StreamOutput) and written before the call returns; texts and
+// runs are written as they stand, conversions with the script's own spec,
+// each ended in place for the write.
+struct StreamWriter {
+    static constexpr WalkRules kRules = WalkRules::kStream;
 
-class FileRun {
-public:
-    FileRun(Cell* cells, int32_t count, const FileObject* file, StringPool pool)
-        : cells_(cells), count_(count), file_(file), pool_(pool) {}
+    explicit StreamWriter(const FileObject* file) { platform::BeginStreamOutput(output, file->stream, file->binaryMode); }
 
-    // Scans the format; returns an error offset, or -1 when all went well.
-    int32_t Run(NxChar* format);
-    // Writes a whole NUL-terminated text; false when the write failed.
-    bool WriteText(const NxChar* text) { return Write(kTextSpec, TextValue(text)); }
-
-    int64_t running() const { return running_; }
-
-private:
-    bool Write(const NxChar* spec, platform::FormatValue value) {
-        int written = platform::StreamPrint(file_->stream, file_->binaryMode, spec, value);
-        if (written < 0) return false;
-        running_ += written;
-        return true;
+    int64_t Run(NxChar* start, NxChar* end) {
+        return WithCharacter(end, 0, [&] { return Counted(platform::StreamOutputText(output, start, end - start)); });
     }
-
-    // Writes the text from `start` up to (not including) `end`.
-    bool WriteRun(NxChar* start, NxChar* end) {
-        return WithCharacter(end, 0, [&] { return WriteText(start); });
+    int64_t Text(const NxChar* text, int64_t length) { return Counted(platform::StreamOutputText(output, text, length)); }
+    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
+        return WithCharacter(letter + 1, 0, [&] { return Counted(platform::StreamOutputPrint(output, spec, value)); });
     }
+    bool Settle() { return platform::FlushStreamOutput(output); }
 
-    // Writes with the script's own spec from `spec` through `letter`.
-    bool WriteWithSpec(NxChar* spec, NxChar* letter, platform::FormatValue value) {
-        return WithCharacter(letter + 1, 0, [&] { return Write(spec, value); });
-    }
+    static int64_t Counted(int written) { return written < 0 ? -1 : written; }
 
-    int32_t Convert(NxChar* spec, NxChar* letter, Cell* cell);
-
-    Cell* cells_;
-    int32_t count_;
-    const FileObject* file_;
-    StringPool pool_;
-    int64_t running_ = 0;
+    platform::StreamOutput output;
 };
 
-int32_t FileRun::Run(NxChar* format) {
-    int32_t next = 2;
-    NxChar* runStart = format;
-    NxChar* p = format;
-    while (*p != 0) {
-        if (*p != u'%') {
-            ++p;
-            continue;
-        }
-        if (p[1] == u'%') {  // the run and one "%"
-            if (!WriteRun(runStart, p + 1)) return kWriteFailed;
-            runStart = p = p + 2;
-            continue;
-        }
-        if (p > runStart && !WriteRun(runStart, p)) return kWriteFailed;
-        if (next >= count_) return kMissingArgument;
-        NxChar* letter = FindConversionLetter(p + 1, SpecDigits::kAny);
-        int32_t error = Convert(p, letter, &cells_[next]);
-        if (error >= 0) return error;
-        ++next;
-        runStart = p = letter + 1;
-    }
-    if (p > runStart && !WriteText(runStart)) return kWriteFailed;
-    if (next != count_) return kArgumentsLeft;
-    return -1;
-}
-
-int32_t FileRun::Convert(NxChar* spec, NxChar* letter, Cell* cell) {
-    const int32_t flavour = callContext.flavour;
-    NxChar c = *letter;
-    bool written = false;
-    if (IsIntegerLetter(c)) {
-        written = WriteWithSpec(spec, letter, IntegerValue(cell, flavour));
-    } else if (IsFloatLetter(c)) {
-        NxChar wide[kPieceCapacity];
-        int32_t length = FormatFloatPiece(spec, static_cast<int32_t>(letter + 1 - spec), CellAsDouble(cell), wide);
-        written = length >= 0 && WriteText(wide);
-    } else {
-        switch (c) {
-            case u'C':
-                written = WriteWithSpec(spec, letter, CharacterValue(cell, flavour));
-                break;
-            case u'p':
-                written = WriteWithSpec(spec, letter, PointerValue(cell));
-                break;
-            case u's': {  // as written, whatever precedes the letter
-                const NxChar* text = StringObjectText(cell);
-                if (text == nullptr) return kNotStringObject;
-                written = WriteWithSpec(spec, letter, TextValue(text));
-                break;
-            }
-            case u'S': {
-                int32_t address = ReadInt32(cell, flavour);
-                if (!pool_.Contains(address)) return kBadTextAddress;
-                const NxChar* text = pool_.text + address;
-                written = WithCharacter(letter, u's', [&] { return WriteWithSpec(spec, letter, TextValue(text)); });
-                break;
-            }
-            case u'n':
-                StoreInteger(cell, running_, flavour);
-                return -1;
-            default:  // "c", a second flag, the end of the string
-                return kBadLetter;
-        }
-    }
-    return written ? -1 : kWriteFailed;
-}
-
-}  // namespace
-
-namespace {
-
-// The checks of the file and the format, then the run; returns an error
-// offset, or -1 when everything was written.
-int32_t WriteFormatted(Cell* cells, int32_t count, void* callHandle, int64_t* running) {
+// The checks of the file and the format, then the walk.
+FormatError WriteFormatted(Cell* cells, int32_t count, void* callHandle, int64_t* running) {
     FileObject* file = FileArgument(&cells[0]);
-    if (file == nullptr) return kNotFile;
-    if (file->stream == nullptr) return kFileClosed;
-    StringPool pool = GetStringPool(callHandle);
+    if (file == nullptr) return FormatError::kNotFile;
+    if (file->stream == nullptr) return FormatError::kFileClosed;
+    FormatArguments arguments{cells, 2, count, GetStringPool(callHandle)};
     int32_t address = ReadInt32(&cells[1], callContext.flavour);
-    if (!pool.Contains(address)) return kBadFormatAddress;
-    NxChar* format = pool.text + address;
-    FileRun run(cells, count, file, pool);
-    // The format alone is written as it stands: its "%" signs have no meaning then.
-    int32_t error = count == 2 ? (run.WriteText(format) ? -1 : kWriteFailed) : run.Run(format);
-    *running = run.running();
+    if (!arguments.pool.Contains(address)) return FormatError::kBadFormatAddress;
+    StreamWriter writer(file);
+    FormatWalk<StreamWriter> walk(writer, arguments);
+    FormatError error = walk.Run(arguments.pool.text + address);
+    *running = walk.running();
+    // What was gathered is written before any error is reported; a write
+    // that fails then is the first failure of the call.
+    const bool settled = writer.Settle();
     // A stream whose error indicator is set after the run has failed to write
     // or flush, even when every piece reported success: the pieces may have
     // gone into a buffer that a failed flush then dropped.
-    if (NoteStreamError(file) && error < 0) error = kWriteFailed;
+    const bool streamFailed = NoteStreamError(file);
+    if (!settled || (streamFailed && error == FormatError::kNone)) return FormatError::kPieceFailed;
     return error;
 }
 
@@ -163,9 +70,9 @@ int32_t WriteFormatted(Cell* cells, int32_t count, void* callHandle, int64_t* ru
 int64_t FormatToFile(Cell* cells, int32_t count, void* callHandle) {
     if (count < 2) return -1;
     int64_t running = 0;
-    int32_t error = WriteFormatted(cells, count, callHandle, &running);
-    if (error >= 0) {
-        ReportEngineError(error);
+    FormatError error = WriteFormatted(cells, count, callHandle, &running);
+    if (error != FormatError::kNone) {
+        ReportEngineError(OffsetOf(kFileOffsets, error));
         return -1;
     }
     return running;

@@ -1,21 +1,26 @@
 // io::sprintf and its output function AppendToTarget. io::sprintf runs the
 // message formatting engine after it has put AppendToTarget under the host
-// key "NxMessage", and puts the previous value back afterwards on every path,
-// so each piece of the engine is appended to the target string object, which
-// grows when a piece does not fit.
+// key "NxMessage", and puts the previous value back afterwards on every path.
+// The engine, finding AppendToTarget there, walks the format with the target
+// writer below, which appends each piece to the target string object as
+// AppendToTarget would, measuring the target once per call instead of once
+// per piece; the array grows when a piece does not fit.
+#include "format/string_target.h"
+
+#include <cstring>
+
 #include "core/script_functions.h"
-#include "core/text.h"
-#include "format/conversion.h"
 #include "core/string_object.h"
+#include "core/text.h"
 
 namespace nxio {
 
 namespace {
 
-// The target of the io::sprintf in progress, read by AppendToTarget.
+// The target of the io::sprintf in progress.
 NxArrayRecord* target = nullptr;
 
-// Offsets of AppendToTarget's errors on channelErrorBase.
+// Offsets of the append errors on channelErrorBase.
 enum AppendError : int32_t { kOwnText = 0, kGrowthTooLarge = 1, kGrowthRefused = 2 };
 
 // The length of the target's text. A text with no NUL within the capacity is
@@ -30,32 +35,67 @@ int32_t TargetLength(const NxArrayRecord* object) {
 
 // Copies `text` of `length` characters and a NUL to `at` (the room is known).
 void CopyText(NxChar* at, const NxChar* text, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) at[i] = text[i];
+    if (length <= 16) {  // most pieces: a call would cost more than the copy
+        for (int32_t i = 0; i < length; ++i) at[i] = text[i];
+    } else {
+        std::memcpy(at, text, static_cast<size_t>(length) * sizeof(NxChar));
+    }
     at[length] = 0;
 }
 
-int32_t NX_CDECL AppendToTarget(const NxChar* text) {
+// Appends the first `textLength` characters of `text` to the target, whose
+// text has *length characters, growing the array by half again what is needed
+// when they do not fit. A failure is reported and leaves the target's text
+// (and *length) as it was.
+void Append(int64_t* length, const NxChar* text, int64_t textLength) {
     if (text == target->data) {  // "%s" given the target itself
         ReportContextError(callContext.channelErrorBase + kOwnText);
-        return 0;
+        return;
     }
-    int64_t textLength = TextLength(text);
-    int64_t length = TargetLength(target);
-    int64_t needed = length + textLength + 1;
+    int64_t needed = *length + textLength + 1;
     if (needed > target->header[1]) {
         int64_t capacity = needed + needed / 2;
         if (capacity <= needed || capacity > INT32_MAX) {
             ReportContextError(callContext.channelErrorBase + kGrowthTooLarge);
-            return 0;
+            return;
         }
         if (!GrowStringObject(target, static_cast<int32_t>(capacity))) {
             ReportContextError(callContext.channelErrorBase + kGrowthRefused);
-            return 0;
+            return;
         }
     }
-    CopyText(static_cast<NxChar*>(target->data) + length, text, static_cast<int32_t>(textLength));
-    return 0;
+    CopyText(static_cast<NxChar*>(target->data) + *length, text, static_cast<int32_t>(textLength));
+    *length += textLength;
 }
+
+// The target string object, measured once: nothing but the writer changes its
+// text during the walk, so the length it keeps is what AppendToTarget would
+// measure at each piece. A piece is appended up to its first NUL, as the
+// NUL-terminated text that an output function receives; the count is the
+// piece's all the same.
+struct TargetWriter {
+    static constexpr WalkRules kRules = WalkRules::kMessage;
+
+    TargetWriter() : length(TargetLength(target)) {}
+
+    int64_t Run(NxChar* start, NxChar* end) {
+        Append(&length, start, end - start);
+        return end - start;
+    }
+    int64_t Text(const NxChar* text, int64_t textLength) {
+        Append(&length, text, textLength);
+        return textLength;
+    }
+    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
+        int32_t pieceLength = MakeMessagePiece(piece, spec, letter, value);
+        if (pieceLength >= 0) Append(&length, piece, TextLength(piece));
+        return pieceLength;
+    }
+    static bool Settle() { return true; }
+
+    int64_t length;
+    NxChar piece[kPieceCapacity];
+};
 
 void SetMessageKey(void* value) {
     int32_t flag = 1;
@@ -85,6 +125,20 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
 }
 
 }  // namespace
+
+int32_t NX_CDECL AppendToTarget(const NxChar* text) {
+    int64_t length = TargetLength(target);
+    Append(&length, text, TextLength(text));
+    return 0;
+}
+
+FormatError FormatIntoTarget(NxChar* format, const FormatArguments& arguments, int64_t* running) {
+    TargetWriter writer;
+    FormatWalk<TargetWriter> walk(writer, arguments);
+    FormatError error = walk.Run(format);
+    *running = walk.running();
+    return error;
+}
 
 int64_t NX_CDECL SprintfInteger(int32_t n, int64_t* cells, void* callHandle) {
     return Sprintf(kInteger, names::sprintfInteger, n, cells, callHandle);

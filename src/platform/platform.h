@@ -49,6 +49,34 @@ int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue va
 // value on failure.
 int StreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, FormatValue value);
 
+// The output of one formatting call on a stream. Off Windows the text is
+// encoded as StreamPrint encodes it (the encoding looked at once, when the
+// output begins) and gathered in `bytes`, which is written with one fwrite
+// when it is full and when the output is flushed. On Windows every piece goes
+// to the run time's fwprintf at once, which does the text-mode conversion
+// itself, and the stream's own buffer gathers it.
+constexpr size_t kStreamOutputBytes = 4096;
+struct StreamOutput {
+    FILE* stream;
+    bool binaryMode;
+    bool asciiAsItself;  // the locale's encoding writes ASCII as itself
+    bool failed;         // a write of the gathered bytes failed
+    size_t used;
+    unsigned char bytes[kStreamOutputBytes];
+};
+
+void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode);
+
+// One piece: the text (NUL-terminated at text[length]) as it stands, or one
+// conversion as StreamPrint makes it. Returns the number of characters, or a
+// negative value when the piece cannot be encoded or a write failed; the
+// bytes of the characters before the failing one stay gathered.
+int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length);
+int StreamOutputPrint(StreamOutput& output, const NxChar* spec, FormatValue value);
+
+// Writes what is gathered; false when this or an earlier write failed.
+bool FlushStreamOutput(StreamOutput& output);
+
 // sprintf_s / snprintf of one floating-point conversion into a narrow buffer.
 // Returns the length of the text, or a negative value on failure or when the
 // text with its NUL would not fit `size` bytes.

@@ -97,6 +97,15 @@ void ConvertSpec(FormatRules rules, const FormatSpec& spec, const FormatValue& v
 // when the piece does not fit.
 int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value);
 
+// The direct path of the common integer specs: "d", "i", "u", "x", "X" (and
+// "o" under the stream rules) with the rules' flags and size prefixes and a
+// width and precision of at most three digits each, the spec ending at its
+// letter. Writes the same characters as ConvertSpec to `out` (no NUL) and
+// returns their count; returns -1, having written nothing useful, for any
+// other spec or a text of more than `capacity` characters, which the general
+// path then makes.
+int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer, NxChar* out, int capacity);
+
 // How the rules widen a single-byte character ("C", "hs"): the message rules
 // read it in the Windows ANSI code page 1252, the stream rules in the "C"
 // locale of the run time, where every byte keeps its value.

@@ -41,6 +41,26 @@ int StreamPrint(FILE* stream, bool /*binaryMode*/, const NxChar* spec, FormatVal
     return MsvcrtFwprintf(stream, spec, value.integer);
 }
 
+void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
+    output.stream = stream;
+    output.binaryMode = binaryMode;
+    output.asciiAsItself = false;
+    output.failed = false;
+    output.used = 0;
+}
+
+// Each piece goes to fwprintf at once: the run time converts the text for a
+// text-mode stream itself, and the stream's buffer gathers the bytes.
+int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t /*length*/) {
+    return MsvcrtFwprintf(output.stream, L"%s", text);
+}
+
+int StreamOutputPrint(StreamOutput& output, const NxChar* spec, FormatValue value) {
+    return StreamPrint(output.stream, output.binaryMode, spec, value);
+}
+
+bool FlushStreamOutput(StreamOutput& /*output*/) { return true; }
+
 int FormatNumber(char* buffer, size_t size, const char* spec, double value) {
     // _TRUNCATE makes a text that does not fit a result of -1 instead of a call
     // of the invalid-parameter handler.

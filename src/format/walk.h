@@ -1,0 +1,190 @@
+// The one walk of a format string, shared by the three writers of formatted
+// output: the host's message output (io::printf), a string object
+// (io::sprintf) and a stream (io::fprintf). The walk scans the format once, in
+// place in the string pool, reads the value cells and decides what each
+// conversion is; the writer only takes the pieces. A writer follows one of two
+// sets of rules:
+//   kMessage  the message formatter's: at most two width and precision
+//             digits; "%s" and "%S" exactly hand the text over as it stands,
+//             after a digit or "." they are formatted, after anything else
+//             they are refused;
+//   kStream   the stream formatter's: any number of digits, and "s" and "S"
+//             written with the spec as the script wrote it.
+// The walk reports an error as a kind; each function maps the kinds to its
+// own codes (FormatErrorOffset).
+#pragma once
+
+#include <cstdint>
+
+#include "format/conversion.h"
+
+namespace nxio {
+
+// What can go wrong in a formatting call, in the order the checks come.
+enum class FormatError : uint8_t {
+    kNone,
+    kNotFile,            // the stream argument is not an io::file
+    kFileClosed,         // the io::file has no stream
+    kBadFormatAddress,   // the format string address is outside the pool
+    kMissingArgument,    // a conversion finds no argument left
+    kNotStringObject,    // the argument of "s" is not a string object
+    kBadTextAddress,     // the address of "S" is outside the pool
+    kBadLetter,          // no conversion letter of the table, or "s"/"S" after the wrong character
+    kArgumentsLeft,      // arguments are left when the format is done
+    kPieceFailed,        // a piece was not made or not written
+};
+
+// One entry of a function's table of error offsets (added to its errorBase).
+struct FormatErrorOffset {
+    FormatError kind;
+    int32_t offset;
+};
+
+// The offset of `kind` in `table`; -1 when the table has none.
+template <size_t N>
+constexpr int32_t OffsetOf(const FormatErrorOffset (&table)[N], FormatError kind) {
+    for (const FormatErrorOffset& entry : table) {
+        if (entry.kind == kind) return entry.offset;
+    }
+    return -1;
+}
+
+enum class WalkRules : uint8_t { kMessage, kStream };
+
+// The cells of one call: cells[next] is the first value cell, cells[count - 1]
+// the last.
+struct FormatArguments {
+    Cell* cells;
+    int32_t next;
+    int32_t count;
+    StringPool pool;
+};
+
+// A Writer is a struct with
+//   static constexpr WalkRules kRules;
+//   int64_t Run(NxChar* start, NxChar* end);
+//       a literal run of the pool, from start up to (not including) end; the
+//       writer may end it there with a temporary NUL;
+//   int64_t Text(const NxChar* text, int64_t length);
+//       a NUL-terminated text of `length` characters, as it stands;
+//   int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value);
+//       one conversion made with the spec from "%" through `letter`;
+// each returning the characters to add to the running count, or -1 when the
+// piece failed; and
+//   bool Settle();
+//       called before "%n" stores the running count: a writer that gathers
+//       its output writes what it holds, so that a count is stored only when
+//       the characters it counts were written; false when they were not.
+template <typename Writer>
+class FormatWalk {
+public:
+    FormatWalk(Writer& writer, const FormatArguments& arguments) : writer_(writer), arguments_(arguments) {}
+
+    // Hands the format over: as it stands when it has no value cells (its "%"
+    // signs have no meaning then), else piece by piece.
+    FormatError Run(NxChar* format) {
+        if (arguments_.next == arguments_.count) return Add(writer_.Text(format, TextLength(format)));
+        return Walk(format);
+    }
+
+    // Characters handed over so far.
+    int64_t running() const { return running_; }
+
+private:
+    static constexpr bool kMessageRules = Writer::kRules == WalkRules::kMessage;
+
+    FormatError Add(int64_t count) {
+        if (count < 0) return FormatError::kPieceFailed;
+        running_ += count;
+        return FormatError::kNone;
+    }
+
+    FormatError Walk(NxChar* format);
+    FormatError Convert(NxChar* spec, NxChar* letter, Cell* cell);
+    FormatError ConvertText(NxChar* spec, NxChar* letter, const NxChar* text, int64_t length);
+
+    Writer& writer_;
+    FormatArguments arguments_;
+    int64_t running_ = 0;
+};
+
+template <typename Writer>
+FormatError FormatWalk<Writer>::Walk(NxChar* format) {
+    constexpr SpecDigits digits = kMessageRules ? SpecDigits::kAtMostTwo : SpecDigits::kAny;
+    int32_t next = arguments_.next;
+    const NxChar* poolEnd = arguments_.pool.text + static_cast<int64_t>(arguments_.pool.max) + 1;
+    NxChar* runStart = format;
+    NxChar* p = format;
+    for (;;) {
+        p = FindPercentOrNul(p, poolEnd);  // the literal run up to the next "%"
+        if (*p == 0) break;
+        if (p[1] == u'%') {  // the run and one "%", in one piece
+            if (FormatError error = Add(writer_.Run(runStart, p + 1)); error != FormatError::kNone) return error;
+            runStart = p = p + 2;
+            continue;
+        }
+        if (p > runStart) {
+            if (FormatError error = Add(writer_.Run(runStart, p)); error != FormatError::kNone) return error;
+        }
+        if (next >= arguments_.count) return FormatError::kMissingArgument;
+        NxChar* letter = FindConversionLetter(p + 1, digits);
+        if (FormatError error = Convert(p, letter, &arguments_.cells[next]); error != FormatError::kNone) return error;
+        ++next;
+        runStart = p = letter + 1;
+    }
+    if (p > runStart) {  // ends with the format's own NUL
+        if (FormatError error = Add(writer_.Run(runStart, p)); error != FormatError::kNone) return error;
+    }
+    return next == arguments_.count ? FormatError::kNone : FormatError::kArgumentsLeft;
+}
+
+template <typename Writer>
+FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell) {
+    const int32_t flavour = callContext.flavour;
+    NxChar c = *letter;
+    if (IsIntegerLetter(c)) return Add(writer_.Piece(spec, letter, IntegerValue(cell, flavour)));
+    if (IsFloatLetter(c)) {
+        NxChar piece[kPieceCapacity];
+        int32_t length = FormatFloatPiece(spec, static_cast<int32_t>(letter + 1 - spec), CellAsDouble(cell), piece);
+        if (length < 0) return FormatError::kPieceFailed;
+        return Add(writer_.Text(piece, length));
+    }
+    switch (c) {
+        case u'C':
+            return Add(writer_.Piece(spec, letter, CharacterValue(cell, flavour)));
+        case u'p':
+            return Add(writer_.Piece(spec, letter, PointerValue(cell)));
+        case u's': {
+            int64_t length = 0;
+            const NxChar* text = StringObjectText(cell, &length);
+            if (text == nullptr) return FormatError::kNotStringObject;
+            return ConvertText(spec, letter, text, length);
+        }
+        case u'S': {
+            int32_t address = ReadInt32(cell, flavour);
+            if (!arguments_.pool.Contains(address)) return FormatError::kBadTextAddress;
+            return ConvertText(spec, letter, arguments_.pool.text + address, -1);
+        }
+        case u'n':
+            if (!writer_.Settle()) return FormatError::kPieceFailed;
+            StoreInteger(cell, running_, flavour);
+            return FormatError::kNone;
+        default:  // "c", a third digit (message rules), a second flag, the end of the string
+            return FormatError::kBadLetter;
+    }
+}
+
+// "s" of an object text, "S" of a pool text (`length` -1: not measured yet).
+template <typename Writer>
+FormatError FormatWalk<Writer>::ConvertText(NxChar* spec, NxChar* letter, const NxChar* text, int64_t length) {
+    if constexpr (kMessageRules) {
+        NxChar before = letter[-1];
+        if (before == u'%') return Add(writer_.Text(text, length >= 0 ? length : TextLength(text)));  // any length
+        if (!IsWidthCharacter(before)) return FormatError::kBadLetter;         // "%-s", "%ls", "%hs"
+    }
+    if (*letter == u's') return Add(writer_.Piece(spec, letter, TextValue(text)));
+    // The formatters take the pool text with "s"; the "S" goes back at once.
+    return WithCharacter(letter, u's', [&] { return Add(writer_.Piece(spec, letter, TextValue(text))); });
+}
+
+}  // namespace nxio
