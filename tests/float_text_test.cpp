@@ -115,10 +115,23 @@ std::string Describe(const char* spec, double value) {
     return text;
 }
 
+// "g" with '#' of a power of ten in style "e", such as "1.e+02" or
+// "-001.0E+05": the own text may leave those to snprintf.
+bool IsOneAndZerosInStyleE(const std::string& text) {
+    const size_t letter = text.find_first_of("eE");
+    if (letter == std::string::npos) return false;
+    size_t i = text.find_first_not_of(" +-0");
+    if (i == std::string::npos || i >= letter || text[i] != '1') return false;
+    for (++i; i < letter; ++i) {
+        if (text[i] != '.' && text[i] != ',' && text[i] != '0') return false;
+    }
+    return true;
+}
+
 // Runs `cases` random cases; every one must be taken by the own text (none
-// here is NaN, an infinity or past the precision limits, "f" of 1e60 and
-// more excepted) and agree with snprintf. Returns the report of the
-// disagreements (at most 20 quoted).
+// here is NaN, an infinity or past the precision limits; "f" of 1e60 and
+// more and the powers of ten above excepted) and agree with snprintf.
+// Returns the report of the disagreements (at most 20 quoted).
 std::string CompareRandom(uint64_t seed, uint64_t cases, uint64_t* differences) {
     std::mt19937_64 random(seed);
     std::string report;
@@ -132,7 +145,8 @@ std::string CompareRandom(uint64_t seed, uint64_t cases, uint64_t* differences) 
         char text[kPiece];
         std::memset(text, '#', sizeof text);
         const int result = FormatFloatText(text, sizeof text, spec.c_str(), value);
-        const bool mayDecline = spec.back() == 'f' && std::fabs(value) >= 1e60;
+        const bool mayDecline = (spec.back() == 'f' && std::fabs(value) >= 1e60) ||
+                                (spec.find('#') != std::string::npos && IsOneAndZerosInStyleE(expected));
         if (result == kFloatTextDeclined && mayDecline) continue;
         if (result == expectedResult && (result < 0 || expected == text)) continue;
         if (++*differences <= 20) {
@@ -249,13 +263,14 @@ TEST_F(FloatTextTest, LeavesTheRestToSnprintf) {
         {"%.121g", 0.1},               {"%.101f", 0.5},   {"%f", 1e60},
         {"%d", 1.0},                   {"%5.2fx", 1.0},   {"%'f", 1.0},
         {"%.150g", 0.5},               {"%1234567f", 1.0},
+        {"%#.2g", 99.78},              {"%#.3G", -999.6455},  // "1.e+02", "-1.E+03"
     };
     for (const auto& c : cases) {
         char text[kPiece];
         EXPECT_EQ(kFloatTextDeclined, FormatFloatText(text, sizeof text, c.spec, c.value)) << c.spec;
     }
-    for (const char* spec : {"%f", "%+08e", "%.150g", "%#.121g"}) {
-        for (double value : {std::nan(""), -std::numeric_limits<double>::infinity(), 0.5, 1e-300}) {
+    for (const char* spec : {"%f", "%+08e", "%.150g", "%#.121g", "%#.2g"}) {
+        for (double value : {std::nan(""), -std::numeric_limits<double>::infinity(), 0.5, 1e-300, 99.78}) {
             char text[kPiece];
             int expectedResult = 0;
             const std::string expected = Reference(spec, value, &expectedResult);

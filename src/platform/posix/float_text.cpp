@@ -154,6 +154,14 @@ void RoundHalfwayToEven(double magnitude, int lastIndex, Digits* digits) {
     if (IsHalfway(magnitude, digits->point - 1 - lastIndex)) --last;
 }
 
+bool IsOneAndZeros(const Digits& digits) {
+    if (digits.At(0) != '1') return false;
+    for (int i = 1; i < digits.length; ++i) {
+        if (digits.text[i] != '0') return false;
+    }
+    return true;
+}
+
 // Drops the zeros at the end of the fraction, then the point if nothing
 // follows it ("g" without '#'). `pointAt` is the point's index, or -1.
 int TrimFraction(const char* text, int length, int pointAt) {
@@ -228,6 +236,11 @@ int WriteBody(const Conversion& conversion, double magnitude, char point, char* 
             RoundHalfwayToEven(magnitude, precision - 1, &digits);
             const int exponent = digits.point - 1;
             const bool trim = !conversion.alternate;
+            // A value that rounding carries from style "f" into style "e"
+            // (99.8 to two digits: X = P) the C library writes with '#' as
+            // "1.e+02", without the zeros after the point; such a text, a 1
+            // and zeros at X = P, is left to it.
+            if (conversion.alternate && exponent == precision && IsOneAndZeros(digits)) return -1;
             if (exponent < precision && exponent >= -4) {
                 return WriteFixed(digits, precision - 1 - exponent, conversion.alternate, trim, point, out);
             }

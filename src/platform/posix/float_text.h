@@ -22,8 +22,10 @@ constexpr int kMaxSignificantPrecision = 120;  // "e E" (after the point), "g G"
 // do not fit `size` bytes (the buffer then holds nothing useful), or
 // kFloatTextDeclined, writing nothing, for what it leaves to snprintf: a spec
 // of another form, NaN and the infinities, a precision past the limits above,
-// "f" of a magnitude of 1e60 or more, a decimal point that is not one byte,
-// and a rounding mode other than to nearest.
+// "f" of a magnitude of 1e60 or more, "g" with '#' of a value that rounds
+// to a power of ten in style "e" (the C library may write "1.e+02"), a
+// decimal point that is not one byte, and a rounding mode other than to
+// nearest.
 int FormatFloatText(char* buffer, size_t size, const char* spec, double value);
 
 }  // namespace nxio::posix
