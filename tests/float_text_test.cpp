@@ -85,33 +85,33 @@ double RandomValue(std::mt19937_64& random) {
 
 // "%" with a few of "-+ #0" in any order (some twice), a width of 1-30 or
 // none, a precision of 0-20 or none, and one of "e E f g G".
-std::string RandomSpec(std::mt19937_64& random) {
+std::string RandomFormat(std::mt19937_64& random) {
     static const char kFlags[] = "-+ #0";
     static const char kLetters[] = "eEfgG";
-    std::string spec = "%";
-    for (int i = static_cast<int>(random() % 4); i > 0; --i) spec += kFlags[random() % 5];
-    if (random() % 5 < 3) spec += std::to_string(1 + random() % 30);
+    std::string format = "%";
+    for (int i = static_cast<int>(random() % 4); i > 0; --i) format += kFlags[random() % 5];
+    if (random() % 5 < 3) format += std::to_string(1 + random() % 30);
     switch (random() % 6) {
         case 0: break;
-        case 1: spec += "."; break;  // precision 0
-        default: spec += "." + std::to_string(random() % 21); break;
+        case 1: format += "."; break;  // precision 0
+        default: format += "." + std::to_string(random() % 21); break;
     }
-    spec += kLetters[random() % 5];
-    return spec;
+    format += kLetters[random() % 5];
+    return format;
 }
 
 // What the module's piece gets from snprintf: the length, or -1 when the
 // text does not fit.
-std::string Reference(const char* spec, double value, int* result) {
+std::string Reference(const char* format, double value, int* result) {
     char text[kPiece];
-    *result = std::snprintf(text, sizeof text, spec, value);
+    *result = std::snprintf(text, sizeof text, format, value);
     if (*result < 0 || static_cast<size_t>(*result) >= sizeof text) *result = -1;
     return *result < 0 ? std::string() : std::string(text);
 }
 
-std::string Describe(const char* spec, double value) {
+std::string Describe(const char* format, double value) {
     char text[120];
-    std::snprintf(text, sizeof text, "\"%s\" of %a (%.17g)", spec, value, value);
+    std::snprintf(text, sizeof text, "\"%s\" of %a (%.17g)", format, value, value);
     return text;
 }
 
@@ -139,18 +139,18 @@ std::string CompareRandom(uint64_t seed, uint64_t cases, uint64_t* differences) 
     for (uint64_t i = 0; i < cases; ++i) {
         double value = RandomValue(random);
         if (random() % 2 == 0) value = -value;  // -0.0 too
-        const std::string spec = RandomSpec(random);
+        const std::string format = RandomFormat(random);
         int expectedResult = 0;
-        const std::string expected = Reference(spec.c_str(), value, &expectedResult);
+        const std::string expected = Reference(format.c_str(), value, &expectedResult);
         char text[kPiece];
         std::memset(text, '#', sizeof text);
-        const int result = FormatFloatText(text, sizeof text, spec.c_str(), value);
-        const bool mayDecline = (spec.back() == 'f' && std::fabs(value) >= 1e60) ||
-                                (spec.find('#') != std::string::npos && IsOneAndZerosInStyleE(expected));
+        const int result = FormatFloatText(text, sizeof text, format.c_str(), value);
+        const bool mayDecline = (format.back() == 'f' && std::fabs(value) >= 1e60) ||
+                                (format.find('#') != std::string::npos && IsOneAndZerosInStyleE(expected));
         if (result == kFloatTextDeclined && mayDecline) continue;
         if (result == expectedResult && (result < 0 || expected == text)) continue;
         if (++*differences <= 20) {
-            report += Describe(spec.c_str(), value) + ": snprintf \"" + expected + "\" (" +
+            report += Describe(format.c_str(), value) + ": snprintf \"" + expected + "\" (" +
                       std::to_string(expectedResult) + "), own " +
                       (result == kFloatTextDeclined ? std::string("declined")
                                                      : "\"" + std::string(result < 0 ? "" : text) + "\"") +
@@ -196,7 +196,7 @@ TEST_F(FloatTextTest, RandomSampleWithADecimalComma) {
 // the nearer side.
 TEST_F(FloatTextTest, HalfwayValuesGoToTheEvenDigit) {
     const struct {
-        const char* spec;
+        const char* format;
         double value;
         const char* text;
     } cases[] = {
@@ -219,10 +219,10 @@ TEST_F(FloatTextTest, HalfwayValuesGoToTheEvenDigit) {
     for (const auto& c : cases) {
         char text[kPiece];
         int expectedResult = 0;
-        const std::string expected = Reference(c.spec, c.value, &expectedResult);
-        EXPECT_EQ(c.text, expected) << Describe(c.spec, c.value) << ": the C library";
-        EXPECT_EQ(expectedResult, FormatFloatText(text, sizeof text, c.spec, c.value)) << Describe(c.spec, c.value);
-        EXPECT_EQ(expected, text) << Describe(c.spec, c.value);
+        const std::string expected = Reference(c.format, c.value, &expectedResult);
+        EXPECT_EQ(c.text, expected) << Describe(c.format, c.value) << ": the C library";
+        EXPECT_EQ(expectedResult, FormatFloatText(text, sizeof text, c.format, c.value)) << Describe(c.format, c.value);
+        EXPECT_EQ(expected, text) << Describe(c.format, c.value);
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(FloatTextTest, HalfwayValuesGoToTheEvenDigit) {
 // nearest 1e59 lies below it: 59 digits before the point.)
 TEST_F(FloatTextTest, TextThatDoesNotFitIsRefused) {
     const struct {
-        const char* spec;
+        const char* format;
         double value;
         size_t size;
         int result;
@@ -242,11 +242,11 @@ TEST_F(FloatTextTest, TextThatDoesNotFitIsRefused) {
     };
     for (const auto& c : cases) {
         char text[kPiece + 1];
-        EXPECT_EQ(c.result, FormatFloatText(text, c.size, c.spec, c.value)) << c.spec << " in " << c.size;
-        EXPECT_EQ(c.result, nxio::platform::FormatNumber(text, c.size, c.spec, c.value)) << c.spec << " in " << c.size;
+        EXPECT_EQ(c.result, FormatFloatText(text, c.size, c.format, c.value)) << c.format << " in " << c.size;
+        EXPECT_EQ(c.result, nxio::platform::FormatNumber(text, c.size, c.format, c.value)) << c.format << " in " << c.size;
         if (c.result >= 0) {
             int expectedResult = 0;
-            EXPECT_EQ(Reference(c.spec, c.value, &expectedResult), text) << c.spec;
+            EXPECT_EQ(Reference(c.format, c.value, &expectedResult), text) << c.format;
         }
     }
 }
@@ -255,7 +255,7 @@ TEST_F(FloatTextTest, TextThatDoesNotFitIsRefused) {
 // FormatNumber still gives the C library's text for it.
 TEST_F(FloatTextTest, LeavesTheRestToSnprintf) {
     const struct {
-        const char* spec;
+        const char* format;
         double value;
     } cases[] = {
         {"%f", std::nan("")},          {"%+08e", -std::numeric_limits<double>::infinity()},
@@ -267,16 +267,16 @@ TEST_F(FloatTextTest, LeavesTheRestToSnprintf) {
     };
     for (const auto& c : cases) {
         char text[kPiece];
-        EXPECT_EQ(kFloatTextDeclined, FormatFloatText(text, sizeof text, c.spec, c.value)) << c.spec;
+        EXPECT_EQ(kFloatTextDeclined, FormatFloatText(text, sizeof text, c.format, c.value)) << c.format;
     }
-    for (const char* spec : {"%f", "%+08e", "%.150g", "%#.121g", "%#.2g"}) {
+    for (const char* format : {"%f", "%+08e", "%.150g", "%#.121g", "%#.2g"}) {
         for (double value : {std::nan(""), -std::numeric_limits<double>::infinity(), 0.5, 1e-300, 99.78}) {
             char text[kPiece];
             int expectedResult = 0;
-            const std::string expected = Reference(spec, value, &expectedResult);
-            ASSERT_EQ(expectedResult, nxio::platform::FormatNumber(text, sizeof text, spec, value)) << spec;
+            const std::string expected = Reference(format, value, &expectedResult);
+            ASSERT_EQ(expectedResult, nxio::platform::FormatNumber(text, sizeof text, format, value)) << format;
             if (expectedResult >= 0) {
-                EXPECT_EQ(expected, text) << spec;
+                EXPECT_EQ(expected, text) << format;
             }
         }
     }

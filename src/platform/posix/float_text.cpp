@@ -58,8 +58,8 @@ bool ReadNumber(const char*& p, int limit, int* number) {
 }
 
 // Reads "%[-+ #0]...[width][.precision]letter" and nothing else.
-bool ParseConversion(const char* spec, Conversion* conversion) {
-    const char* p = spec;
+bool ParseConversion(const char* format, Conversion* conversion) {
+    const char* p = format;
     if (*p++ != '%') return false;
     for (;; ++p) {
         switch (*p) {
@@ -251,9 +251,9 @@ int WriteBody(const Conversion& conversion, double magnitude, char point, char* 
 
 }  // namespace
 
-int FormatFloatText(char* buffer, size_t size, const char* spec, double value) {
+int FormatFloatText(char* buffer, size_t size, const char* format, double value) {
     Conversion conversion;
-    if (!ParseConversion(spec, &conversion) || !std::isfinite(value) || !RoundsToNearest()) {
+    if (!ParseConversion(format, &conversion) || !std::isfinite(value) || !RoundsToNearest()) {
         return kFloatTextDeclined;
     }
     // The point of LC_NUMERIC, as printf writes it; one byte only.
