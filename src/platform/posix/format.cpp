@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "crt/printf/printf.h"
 #include "platform/posix/encoding.h"
+#include "platform/posix/float_text.h"
 
 namespace nxio::platform {
 
@@ -196,7 +197,11 @@ int FormatNumber(char* buffer, size_t size, const char* spec, double value) {
         plain[length++] = *p;
     }
     plain[length] = 0;
-    int result = std::snprintf(buffer, size, plain, value);
+    // The own text where it is sure to be the C library's; snprintf for the
+    // rest (NaN and infinities, very long texts, other locales' points).
+    int result = posix::FormatFloatText(buffer, size, plain, value);
+    if (result != posix::kFloatTextDeclined) return result;
+    result = std::snprintf(buffer, size, plain, value);
     if (result < 0 || static_cast<size_t>(result) >= size) return -1;
     return result;
 }
