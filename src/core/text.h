@@ -16,6 +16,14 @@ namespace nxio {
 // in (a capacity, the pool's end), never a guess.
 int64_t FindNul(const NxChar* text, int64_t limit);
 
+// The length of a NUL-terminated text whose room is not known (a piece made
+// by the module, a text the host handed over): read up to its NUL.
+inline int64_t TextLength(const NxChar* text) {
+    int64_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
 // The length of the pool text at `address` (within min..max) up to its NUL,
 // or -1 when no NUL lies between it and the pool's last element: a text runs
 // to its NUL, but is never read past the pool's end, whatever the host put

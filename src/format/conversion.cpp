@@ -74,12 +74,6 @@ const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
     return rest >= 0 ? text : nullptr;
 }
 
-int64_t TextLength(const NxChar* text) {
-    int64_t length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
-
 int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value) {
     int length = WithCharacter(letter + 1, 0, [&] { return platform::FormatPiece(piece, kPieceCapacity, spec, value); });
     return length < 0 || length >= kPieceCapacity ? -1 : length;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/call.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -83,7 +84,6 @@ inline platform::FormatValue TextValue(const NxChar* text) { return {0, text}; }
 // (reading it would leave the array).
 const NxChar* StringObjectText(const Cell* cell, int64_t* length);
 
-int64_t TextLength(const NxChar* text);
 
 // The piece of the spec from `spec` ("%") through `letter`, made by the
 // message formatter into `piece` (kPieceCapacity characters, NUL included),

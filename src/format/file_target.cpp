@@ -4,6 +4,7 @@
 // as the script wrote them, so width and precision may have any number of
 // digits and no buffer limits "%s"; every write that fails ends the call, and
 // what was written before stays.
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
 #include "file/file_object.h"
 #include "format/walk.h"
@@ -12,11 +13,20 @@ namespace nxio {
 
 namespace {
 
-// The codes of the engine, as offsets on errorBase 1.
+// The codes of io::fprintf (the catalogue's), as offsets on its errorBase.
+using errors::FprintfError;
+constexpr int32_t kFprintfBase = errors::Code(FprintfError::kNotFile);
+constexpr int32_t Offset(FprintfError code) { return errors::Code(code) - kFprintfBase; }
 constexpr FormatErrorOffset kFileOffsets[] = {
-    {FormatError::kNotFile, 0},         {FormatError::kFileClosed, 1},      {FormatError::kBadFormatAddress, 2},
-    {FormatError::kMissingArgument, 3}, {FormatError::kNotStringObject, 4}, {FormatError::kBadTextAddress, 5},
-    {FormatError::kBadLetter, 6},       {FormatError::kArgumentsLeft, 7},   {FormatError::kPieceFailed, 8},
+    {FormatError::kNotFile, Offset(FprintfError::kNotFile)},
+    {FormatError::kFileClosed, Offset(FprintfError::kFileClosed)},
+    {FormatError::kBadFormatAddress, Offset(FprintfError::kBadFormatAddress)},
+    {FormatError::kMissingArgument, Offset(FprintfError::kMissingArgument)},
+    {FormatError::kNotStringObject, Offset(FprintfError::kNotStringObject)},
+    {FormatError::kBadTextAddress, Offset(FprintfError::kBadTextAddress)},
+    {FormatError::kBadLetter, Offset(FprintfError::kBadLetter)},
+    {FormatError::kArgumentsLeft, Offset(FprintfError::kArgumentsLeft)},
+    {FormatError::kPieceFailed, Offset(FprintfError::kWriteFailed)},
 };
 
 // The stream of an io::file. One call's output is gathered by the platform
@@ -81,7 +91,7 @@ int64_t FormatToFile(Cell* cells, int32_t count, void* callHandle) {
 namespace {
 
 int64_t Fprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* callHandle) {
-    BeginEngineCall(flavour, name, 1, callHandle);
+    BeginEngineCall(flavour, name, kFprintfBase, callHandle);
     return FormatToFile(cells, n + 1, callHandle);
 }
 

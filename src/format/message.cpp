@@ -7,6 +7,7 @@
 // are made in a 100-character buffer, and "%s" / "%S" texts are handed over by
 // address.
 #include "core/script_functions.h"
+#include "core/error_catalogue.h"
 #include "format/string_target.h"
 #include "format/walk.h"
 
@@ -14,11 +15,17 @@ namespace nxio {
 
 namespace {
 
-// The codes of the engine, as offsets on the caller's errorBase.
+// The codes of the engine, as offsets on the caller's errorBase (the
+// catalogue's message-engine codes).
+using errors::MessageEngineError;
 constexpr FormatErrorOffset kMessageOffsets[] = {
-    {FormatError::kBadFormatAddress, 0}, {FormatError::kMissingArgument, 1}, {FormatError::kNotStringObject, 2},
-    {FormatError::kBadTextAddress, 3},   {FormatError::kBadLetter, 4},       {FormatError::kArgumentsLeft, 5},
-    {FormatError::kPieceFailed, 6},
+    {FormatError::kBadFormatAddress, errors::Code(MessageEngineError::kBadFormatAddress)},
+    {FormatError::kMissingArgument, errors::Code(MessageEngineError::kMissingArgument)},
+    {FormatError::kNotStringObject, errors::Code(MessageEngineError::kNotStringObject)},
+    {FormatError::kBadTextAddress, errors::Code(MessageEngineError::kBadTextAddress)},
+    {FormatError::kBadLetter, errors::Code(MessageEngineError::kBadLetter)},
+    {FormatError::kArgumentsLeft, errors::Code(MessageEngineError::kArgumentsLeft)},
+    {FormatError::kPieceFailed, errors::Code(MessageEngineError::kPieceFailed)},
 };
 
 // The host's message output: every piece one call, NUL-terminated. The
@@ -79,8 +86,10 @@ int64_t FormatToMessage(Cell* cells, int32_t count, void* callHandle) {
 namespace {
 
 int64_t Printf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* callHandle) {
-    BeginEngineCall(flavour, name, 4, callHandle);
-    callContext.channelErrorBase = 1;
+    // io::printf's codes 1 to 3 are kept for an output channel, as in
+    // io::sprintf; the host's own output function reports none.
+    constexpr int32_t kPrintfChannelBase = 1;
+    BeginEngineCall(flavour, name, errors::kPrintfEngineBase, callHandle, kPrintfChannelBase);
     return FormatToMessage(cells, n + 1, callHandle);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "core/error_catalogue.h"
 #include "core/script_functions.h"
 #include "core/string_object.h"
 #include "core/text.h"
@@ -20,8 +21,11 @@ namespace {
 // The target of the io::sprintf in progress.
 NxArrayRecord* target = nullptr;
 
-// Offsets of the append errors on channelErrorBase.
-enum AppendError : int32_t { kOwnText = 0, kGrowthTooLarge = 1, kGrowthRefused = 2 };
+// The append errors (the catalogue's codes), as offsets on channelErrorBase.
+constexpr int32_t AppendOffset(errors::SprintfError code) { return errors::Code(code) - errors::kSprintfChannelBase; }
+constexpr int32_t kOwnText = AppendOffset(errors::SprintfError::kOwnText);
+constexpr int32_t kGrowthTooLarge = AppendOffset(errors::SprintfError::kGrowthTooLarge);
+constexpr int32_t kGrowthRefused = AppendOffset(errors::SprintfError::kGrowthRefused);
 
 // The length of the target's text. A text with no NUL within the capacity is
 // read as its first capacity - 1 characters, which is also what a growth of
@@ -107,18 +111,17 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
     if (count < 2) return -1;
     NxArrayRecord* object = StringObject(&cells[0]);
     if (object == nullptr) {
-        ReportError(flavour, name, 1, callHandle);
+        ReportError(flavour, name, errors::Code(errors::SprintfError::kTargetNotStringObject), callHandle);
         return -1;
     }
     if (object->header == nullptr || object->header[0] != 3) {
-        ReportError(flavour, name, 2, callHandle);
+        ReportError(flavour, name, errors::Code(errors::SprintfError::kBadTargetHeader), callHandle);
         return -1;
     }
     target = object;
     void* saved = host.SearchKey("NxMessage", 9, NX_KEY_MESSAGE);
     SetMessageKey(reinterpret_cast<void*>(&AppendToTarget));
-    BeginEngineCall(flavour, name, 6, callHandle);
-    callContext.channelErrorBase = 3;
+    BeginEngineCall(flavour, name, errors::kSprintfEngineBase, callHandle, errors::kSprintfChannelBase);
     int64_t result = FormatToMessage(cells + 1, count - 1, callHandle);
     SetMessageKey(saved);  // also when the engine failed, and when nothing was stored before
     return result;
