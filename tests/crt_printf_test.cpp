@@ -6,6 +6,7 @@
 
 #include "conformance/format_cases.h"
 #include "nxhost.h"
+#include "seeded_random.h"
 #include "crt/printf/printf.h"
 
 namespace nxtest {
@@ -146,22 +147,7 @@ TEST(CrtFormatter, FlushingSinkPassesLongPiecesOn) {
 namespace nxtest {
 namespace {
 
-// SplitMix64, so that a failing case can be made again from the seed.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
-    bool Chance(uint32_t percent) { return Below(100) < percent; }
-
-private:
-    uint64_t state_;
-};
+using Random = SeededRandom;
 
 // A value near the edges of the 16-, 32- and 64-bit readings, or any.
 uint64_t RandomValue(Random& random) {
