@@ -272,25 +272,38 @@ void FscanfFloor(State& state, const FscanfCase& c, bool wordTarget) {
     state.SetItemsProcessed(state.iterations() * lines);
 }
 
-// The fair baseline of "%s %d" lines: fscanf, plus the one size query per
-// string conversion that a string target's room forces (the rest of the
-// file: its size from fstat less the position from ftell).
-void FscanfWordsFair(State& state, const FscanfCase& c) {
-    state.SetLabel("fscanf plus the size query (fstat, ftell) per string conversion");
+// The C library reading the same file: `readLines` reads up to `lines` lines
+// from the stream, opened anew at each iteration, and returns how many it read.
+template <typename ReadLines>
+void FscanfBaseline(State& state, const FscanfCase& c, const char* prefix, ReadLines readLines) {
     const int64_t lines = Size(c.fullLines, c.quickLines);
-    const std::string path = ScratchPath(std::string("fair_") + c.file);
+    const std::string path = ScratchPath(std::string(prefix) + c.file);
     if (!WriteFile(path, lines, c.line)) {
         state.SkipWithError("cannot write the input file");
         return;
     }
-    char word[64];
-    int number = 0;
     for (auto _ : state) {
         FILE* stream = std::fopen(path.c_str(), "r");
         if (stream == nullptr) {
             state.SkipWithError("fopen failed");
             break;
         }
+        int64_t read = readLines(stream, lines);
+        std::fclose(stream);
+        if (!Expect(state, "fscanf (lines read)", read, lines)) break;
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+// The fair baseline of the "%s %d" lines: fscanf plus the size query per
+// string conversion that a string target's room forces (the rest of the
+// file: its size from fstat less the position from ftell).
+void FscanfWordsFair(State& state, const FscanfCase& c) {
+    state.SetLabel("fscanf plus the size query (fstat, ftell) per string conversion");
+    FscanfBaseline(state, c, "fair_", [](FILE* stream, int64_t lines) {
+        char word[64];
+        int number = 0;
         int64_t read = 0;
         int64_t room = 0;
         while (read < lines) {
@@ -301,39 +314,22 @@ void FscanfWordsFair(State& state, const FscanfCase& c) {
             ++read;
         }
         benchmark::DoNotOptimize(room);
-        std::fclose(stream);
-        if (!Expect(state, "fscanf (lines read)", read, lines)) break;
-    }
-    std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * lines);
+        return read;
+    });
 }
 
 void FscanfLibc(State& state, const FscanfCase& c, bool wordTarget) {
-    const int64_t lines = Size(c.fullLines, c.quickLines);
-    const std::string path = ScratchPath(std::string("libc_") + c.file);
-    if (!WriteFile(path, lines, c.line)) {
-        state.SkipWithError("cannot write the input file");
-        return;
-    }
-    char word[64];
-    int number = 0;
-    for (auto _ : state) {
-        FILE* stream = std::fopen(path.c_str(), "r");
-        if (stream == nullptr) {
-            state.SkipWithError("fopen failed");
-            break;
-        }
+    FscanfBaseline(state, c, "libc_", [wordTarget](FILE* stream, int64_t lines) {
+        char word[64];
+        int number = 0;
         int64_t read = 0;
         if (wordTarget) {
             while (read < lines && std::fscanf(stream, "%63s %d", word, &number) == 2) ++read;
         } else {
             while (read < lines && std::fscanf(stream, "%d", &number) == 1) ++read;
         }
-        std::fclose(stream);
-        if (!Expect(state, "fscanf (lines read)", read, lines)) break;
-    }
-    std::remove(path.c_str());
-    state.SetItemsProcessed(state.iterations() * lines);
+        return read;
+    });
 }
 
 }  // namespace
