@@ -1,7 +1,9 @@
 // The number fields of the scanner. Integers accumulate in 64 bits and wrap
 // as the Windows scanner's do; floating numbers are collected as decimal
-// digits and converted with correct rounding by the C library.
-#include <cstdio>
+// digits and converted with correct rounding by an exact parser, with the C
+// library's strtod behind it for any text that parser does not take.
+#include <fast_float/fast_float.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +22,27 @@ int DigitValue(int32_t unit, int base) {
 }
 
 bool IsDigit(int32_t unit) { return unit >= '0' && unit <= '9'; }
+
+// The nearest double to the decimal text [first, last) ("-", digits, "e" and
+// the exponent), false when the parser does not take all of it. This is the
+// parser's exact path with integer arithmetic alone: its shortcut of one
+// floating-point multiplication or division (for short mantissas and small
+// exponents) is left out, because on 32-bit x86 the x87 unit rounds that
+// product to extended precision first and then to a double, which is off in
+// the last place for some inputs (923170834e20 among them).
+bool ExactDecimal(const char* first, const char* last, double* value) {
+    using Binary = fast_float::binary_format<double>;
+    fast_float::parsed_number_string number = fast_float::parse_number_string(first, last, fast_float::parse_options{});
+    if (!number.valid || number.lastmatch != last) return false;
+    fast_float::adjusted_mantissa rounded = fast_float::compute_float<Binary>(number.exponent, number.mantissa);
+    if (number.too_many_digits && rounded.power2 >= 0 &&
+        rounded != fast_float::compute_float<Binary>(number.exponent, number.mantissa + 1)) {
+        rounded = fast_float::compute_error<Binary>(number.exponent, number.mantissa);
+    }
+    if (rounded.power2 < 0) rounded = fast_float::digit_comp<double>(number, rounded);
+    fast_float::to_float(number.negative, rounded, *value);
+    return true;
+}
 
 // Decimal digits of a floating field. The first kMaxDigits significant digits
 // are kept; a nonzero digit beyond them leaves a sticky 1 behind the last, which
@@ -54,9 +77,25 @@ struct DecimalDigits {
         long total = exponent + written;
         if (total > 100000) total = 100000;
         if (total < -100000) total = -100000;
+        // "-digits" "e" exponent, in the C locale's form: no decimal point,
+        // so the locale plays no part.
         char text[kMaxDigits + 32];
-        std::snprintf(text, sizeof text, "%s%se%ld", negative ? "-" : "", digits, total);
-        return std::strtod(text, nullptr);  // no decimal point: the locale plays no part
+        char* end = text;
+        if (negative) *end++ = '-';
+        std::memcpy(end, digits, static_cast<size_t>(count));
+        end += count;
+        *end++ = 'e';
+        unsigned long magnitude = total < 0 ? static_cast<unsigned long>(-total) : static_cast<unsigned long>(total);
+        if (total < 0) *end++ = '-';
+        char reversed[8];
+        int length = 0;
+        do reversed[length++] = static_cast<char>('0' + magnitude % 10), magnitude /= 10;
+        while (magnitude != 0);
+        while (length > 0) *end++ = reversed[--length];
+        double value = 0;
+        if (ExactDecimal(text, end, &value)) return value;
+        *end = 0;
+        return std::strtod(text, nullptr);
     }
 };
 
