@@ -1,6 +1,5 @@
 // ScanFile: io::fscanf reads from the stream of an io::file. The format is
-// walked in place in the string pool; each piece is ended with a temporary
-// NUL for the scanner and put back at once. "%n" stores the stream position,
+// walked where it lies in the string pool. "%n" stores the stream position,
 // and a string target needs room for the rest of the file.
 #include <cstdio>
 
@@ -30,22 +29,21 @@ enum FileScanError : int32_t {
 const scan::WalkErrors kFileWalkErrors = {kNoCell,     kNotString, -1,         kNoMemory,
                                           kPoolTarget, kNoRoom,    kBadLetter, kCellsLeft};
 
-int ScanFilePiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
-                  platform::ScanRoom* room) {
-    auto* file = static_cast<FileObject*>(context);
-    NxChar saved = format[letter + 1];
-    format[letter + 1] = 0;
-    void* targets[1] = {target};
+struct FileScan {
+    FileObject* file;
+    platform::ScanCall call;
+};
+
+int ScanFilePiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* room) {
+    auto* scan = static_cast<FileScan*>(context);
     platform::ScanRoom pieceRoom;
-    if (room != nullptr) pieceRoom = *room, pieceRoom.conversion -= pieceStart;  // counted from the piece
-    int result = platform::ScanStream(file->stream, file->binaryMode, format + pieceStart, targets, 1,
-                                      room != nullptr ? &pieceRoom : nullptr);
+    if (room != nullptr) pieceRoom = *room, pieceRoom.conversion -= piece.start;  // counted from the piece
+    int result = platform::ScanStreamPiece(scan->call, piece, target, room != nullptr ? &pieceRoom : nullptr);
     if (room != nullptr) room->cut = pieceRoom.cut, room->units = pieceRoom.units;
-    format[letter + 1] = saved;
     return result;
 }
 
-int64_t FilePosition(void* context) { return std::ftell(static_cast<FileObject*>(context)->stream); }
+int64_t FilePosition(void* context) { return std::ftell(static_cast<FileScan*>(context)->file->stream); }
 
 // The rest of the file in stream positions (bytes), plus 1; the position is
 // put back. A character takes at least one byte, so this bounds what a
@@ -55,7 +53,7 @@ int64_t FilePosition(void* context) { return std::ftell(static_cast<FileObject*>
 // bounded by their targets alone. The file may change under the stream
 // after the measuring; the targets' room bounds every store either way.
 int64_t FileRoom(void* context) {
-    FILE* stream = static_cast<FileObject*>(context)->stream;
+    FILE* stream = static_cast<FileScan*>(context)->file->stream;
     int64_t rest = 0;
     // A file cut below the position under the stream has no rest.
     if (platform::BytesToEnd(stream, &rest)) return (rest > 0 ? rest : 0) + 1;
@@ -82,9 +80,13 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     if (scan::BoundedLength(pool.text + format, static_cast<int64_t>(pool.max) - format + 1) < 0) {
         return Fail(kBadFormatAddress);  // no NUL before the pool's end
     }
-    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFilePiece, &FilePosition,
+    FileScan scan{file, {}};
+    platform::BeginStreamScan(&scan.call, file->stream, file->binaryMode);
+    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, &scan, &ScanFilePiece, &FilePosition,
                             &FileRoom, nullptr};
-    return scan::WalkFormat(engine, pool, n, cells, 2);
+    int64_t result = scan::WalkFormat(engine, pool, n, cells, 2);
+    platform::EndStreamScan(scan.call);
+    return result;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // ScanString: io::sscanf reads from a string object, io::nsscanf from a
-// string of the calling expression. The format is walked in a private copy
-// with five spare characters, so that each piece can be handed to the scanner
-// with "%n" appended; "%n" counts from the scan start (after any "%&" offset).
+// string of the calling expression. Each piece is scanned as if "%n" followed
+// it, which tells how far the scan got; "%n" counts from the scan start
+// (after any "%&" offset). The format is walked where it lies in the pool,
+// or in a private copy when a conversion of it may store into the pool.
 #include <cstdlib>
 #include <cstring>
 
@@ -35,23 +36,27 @@ const scan::WalkErrors kStringWalkErrors = {kNoCell,     kNotString, kSameObject
 struct StringScan {
     const NxChar* source;  // the scan start
     int32_t consumed;      // characters consumed by the pieces so far
+    platform::ScanCall call;
 };
 
 // The room measured here is exact: the text scanned cannot change during
 // the call, so the scanner needs no bound of its own.
-int ScanStringPiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
-                    platform::ScanRoom* /*room*/) {
+int ScanStringPiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* /*room*/) {
     auto* scan = static_cast<StringScan*>(context);
-    NxChar saved[3] = {format[letter + 1], format[letter + 2], format[letter + 3]};
-    format[letter + 1] = '%';
-    format[letter + 2] = 'n';
-    format[letter + 3] = 0;
     int32_t pieceCount = 0;  // stays 0 if the scanner never reaches the "%n"
-    void* targets[2] = {target, &pieceCount};
-    int result = platform::ScanText(scan->source + scan->consumed, format + pieceStart, targets, 2);
-    std::memcpy(format + letter + 1, saved, sizeof saved);
+    int result = platform::ScanTextPiece(scan->call, scan->source + scan->consumed, piece, target, &pieceCount);
     if (result == 1) scan->consumed += pieceCount;
     return result;
+}
+
+// Whether the format has a conversion that stores into the pool ("S" or
+// "<...>"), which could write over the format while it is walked: told by
+// the letters alone, which is enough to keep such a format in a copy.
+bool MayStoreIntoPool(const NxChar* format, int64_t length) {
+    for (int64_t i = 0; i < length; ++i) {
+        if (format[i] == 'S' || format[i] == '>') return true;
+    }
+    return false;
 }
 
 int64_t StringPosition(void* context) { return static_cast<StringScan*>(context)->consumed; }
@@ -131,14 +136,20 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
         if (scan::BoundedLength(source, static_cast<int64_t>(pool.max) - start + 1) < 0) return Fail(kBadSource);
     }
 
-    uint64_t bytes = (static_cast<uint64_t>(formatLength) + 5) * sizeof(NxChar);
-    if (bytes > 0xFFFFFFFFu) return Fail(kNoMemory);
-    auto* copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
-    if (copy == nullptr) return Fail(kNoMemory);
-    std::memcpy(copy, pool.text + format, static_cast<size_t>(formatLength + 1) * sizeof(NxChar));
+    const NxChar* walked = pool.text + format;
+    NxChar* copy = nullptr;
+    if (MayStoreIntoPool(walked, formatLength)) {
+        uint64_t bytes = (static_cast<uint64_t>(formatLength) + 1) * sizeof(NxChar);
+        if (bytes > 0xFFFFFFFFu) return Fail(kNoMemory);
+        copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
+        if (copy == nullptr) return Fail(kNoMemory);
+        std::memcpy(copy, walked, static_cast<size_t>(bytes));
+        walked = copy;
+    }
 
-    StringScan scan{source, 0};
-    scan::ScanEngine engine{copy, &kStringWalkErrors, sourceObject, &scan, &ScanStringPiece, &StringPosition,
+    StringScan scan{source, 0, {}};
+    platform::BeginTextScan(&scan.call);
+    scan::ScanEngine engine{walked, &kStringWalkErrors, sourceObject, &scan, &ScanStringPiece, &StringPosition,
                             &StringRoom, &StringUnread};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
     std::free(copy);

@@ -17,13 +17,15 @@ inline bool IsScanSpace(int32_t unit) {
            unit == 0x205F || unit == 0x3000;
 }
 
+// The input of one scan over a reader (TextReader or StreamReader).
+template <class Reader>
 class ScanInput {
 public:
-    explicit ScanInput(ScanReader reader) : reader_(reader) {}
+    explicit ScanInput(Reader reader) : reader_(reader) {}
 
     // Consumes the next unit; -1 at the end of the input.
     int32_t Next() {
-        int32_t unit = reader_.next(reader_.source);
+        int32_t unit = reader_.Next();
         if (unit >= 0) ++consumed_;
         return unit;
     }
@@ -34,7 +36,7 @@ public:
     // Gives back the last unit consumed, also when the end of the input was
     // met after it.
     void BackLast() {
-        reader_.pushBack(reader_.source);
+        reader_.PushBack();
         --consumed_;
     }
     // Consumes white space and the unit after it, which it returns.
@@ -47,16 +49,17 @@ public:
     int32_t consumed() const { return consumed_; }
 
 private:
-    ScanReader reader_;
+    Reader reader_;
     int32_t consumed_ = 0;
 };
 
 // The units of one field: at most `width` of them (no limit for width 0).
 // The first unit of the field, when the caller has already taken it, is
 // counted with Take.
+template <class Reader>
 class ScanField {
 public:
-    ScanField(ScanInput& input, int32_t width) : input_(input), left_(width > 0 ? width : -1) {}
+    ScanField(ScanInput<Reader>& input, int32_t width) : input_(input), left_(width > 0 ? width : -1) {}
 
     // The next unit of the field, or -1 at the end of the input or when the
     // width is used up (then nothing was read).
@@ -70,14 +73,15 @@ public:
     }
 
 private:
-    ScanInput& input_;
+    ScanInput<Reader>& input_;
     int32_t left_;
 };
 
 // Integer fields ("d i o u x X p"): skips white space, reads an optional sign,
 // the prefix "0x" where the letter allows it and the digits, and gives back
 // the unit that ended the field. Returns false when no digit was read.
-bool ReadIntegerField(ScanInput& input, int32_t width, NxChar letter, uint64_t* value);
+template <class Reader>
+bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value);
 
 enum class FloatField { kRead, kNoMatch, kBrokenOff };
 // Floating fields ("e E f g G"): skips white space; kNoMatch when the first
@@ -86,7 +90,8 @@ enum class FloatField { kRead, kNoMatch, kBrokenOff };
 // field leaves consumed follows the Windows scanner: everything it read when
 // `giveBackOnBreak` is false (nothing was assigned yet), all but the last unit
 // it read when it is true.
-FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
+template <class Reader>
+FloatField ReadFloatField(ScanInput<Reader>& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
                           double* value);
 
 }  // namespace nxio::crt

@@ -99,15 +99,17 @@ struct DecimalDigits {
     }
 };
 
-FloatField BreakOff(ScanInput& input, bool giveBack) {
+template <class Reader>
+FloatField BreakOff(ScanInput<Reader>& input, bool giveBack) {
     if (giveBack) input.BackLast();  // a field that broke off has consumed at least one unit
     return FloatField::kBrokenOff;
 }
 
 }  // namespace
 
-bool ReadIntegerField(ScanInput& input, int32_t width, NxChar letter, uint64_t* value) {
-    ScanField field(input, width);
+template <class Reader>
+bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value) {
+    ScanField<Reader> field(input, width);
     int32_t unit = input.NextAfterSpace();
     if (unit < 0) return false;
     field.Take();
@@ -144,9 +146,10 @@ bool ReadIntegerField(ScanInput& input, int32_t width, NxChar letter, uint64_t* 
     return true;
 }
 
-FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
+template <class Reader>
+FloatField ReadFloatField(ScanInput<Reader>& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
                           double* value) {
-    ScanField field(input, width);
+    ScanField<Reader> field(input, width);
     int32_t unit = input.NextAfterSpace();
     if (unit != '+' && unit != '-' && unit != decimalPoint && !IsDigit(unit)) {
         input.Back(unit);
@@ -184,5 +187,10 @@ FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, 
     *value = mantissa.Value(negative, written);
     return FloatField::kRead;
 }
+
+template bool ReadIntegerField(ScanInput<TextReader>&, int32_t, NxChar, uint64_t*);
+template bool ReadIntegerField(ScanInput<StreamReader>&, int32_t, NxChar, uint64_t*);
+template FloatField ReadFloatField(ScanInput<TextReader>&, int32_t, NxChar, bool, double*);
+template FloatField ReadFloatField(ScanInput<StreamReader>&, int32_t, NxChar, bool, double*);
 
 }  // namespace nxio::crt
