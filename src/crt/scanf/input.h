@@ -12,7 +12,9 @@ namespace nxio::crt {
 // The characters that white space in a format matches and that end an "s"
 // field: what the Windows run time's iswspace accepts.
 inline bool IsScanSpace(int32_t unit) {
-    return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0xA0 || unit == 0x1680 ||
+    if (unit <= 0x20) return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
+    if (unit < 0xA0) return false;
+    return unit == 0xA0 || unit == 0x1680 ||
            (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 || unit == 0x202F ||
            unit == 0x205F || unit == 0x3000;
 }
@@ -22,6 +24,9 @@ template <class Reader>
 class ScanInput {
 public:
     explicit ScanInput(Reader reader) : reader_(reader) {}
+    ~ScanInput() { reader_.Finish(); }
+    ScanInput(const ScanInput&) = delete;
+    ScanInput& operator=(const ScanInput&) = delete;
 
     // Consumes the next unit; -1 at the end of the input.
     int32_t Next() {

@@ -4,6 +4,8 @@
 // library's strtod behind it for any text that parser does not take.
 #include <fast_float/fast_float.h>
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +24,30 @@ int DigitValue(int32_t unit, int base) {
 }
 
 bool IsDigit(int32_t unit) { return unit >= '0' && unit <= '9'; }
+
+// A mantissa of at most 15 digits (below 2^53, so exactly a double) times or
+// divided by a power of ten up to 10^22 (exact too) is the nearest double
+// after one correctly rounded operation. It is made in the SSE2 unit, which
+// rounds once to a double; the x87 unit would round twice. False when the
+// processor has no SSE2 or the number is not of that kind.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+__attribute__((target("sse2"))) double ScaleOnce(uint64_t mantissa, long exponent) {
+    __m128d value = _mm_set_sd(static_cast<double>(mantissa));
+    __m128d power = _mm_set_sd(kExactPowers[exponent < 0 ? -exponent : exponent]);
+    value = exponent < 0 ? _mm_div_sd(value, power) : _mm_mul_sd(value, power);
+    return _mm_cvtsd_f64(value);
+}
+
+bool ShortDecimal(const char* digits, int count, long exponent, bool negative, double* value) {
+    if (count > 15 || exponent < -22 || exponent > 22 || !__builtin_cpu_supports("sse2")) return false;
+    uint64_t mantissa = 0;
+    for (int i = 0; i < count; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(digits[i] - '0');
+    double scaled = ScaleOnce(mantissa, exponent);
+    *value = negative ? -scaled : scaled;
+    return true;
+}
 
 // The nearest double to the decimal text [first, last) ("-", digits, "e" and
 // the exponent), false when the parser does not take all of it. This is the
@@ -77,6 +103,8 @@ struct DecimalDigits {
         long total = exponent + written;
         if (total > 100000) total = 100000;
         if (total < -100000) total = -100000;
+        double value = 0;
+        if (ShortDecimal(digits, count, total, negative, &value)) return value;
         // "-digits" "e" exponent, in the C locale's form: no decimal point,
         // so the locale plays no part.
         char text[kMaxDigits + 32];
@@ -92,7 +120,6 @@ struct DecimalDigits {
         do reversed[length++] = static_cast<char>('0' + magnitude % 10), magnitude /= 10;
         while (magnitude != 0);
         while (length > 0) *end++ = reversed[--length];
-        double value = 0;
         if (ExactDecimal(text, end, &value)) return value;
         *end = 0;
         return std::strtod(text, nullptr);

@@ -29,19 +29,23 @@ struct TextSource {
     size_t position;
 };
 
+// It reads through a cursor of its own and writes the position back when
+// the scan ends (Finish).
 class TextReader {
 public:
-    explicit TextReader(TextSource* source) : source_(source) {}
+    explicit TextReader(TextSource* source) : source_(source), cursor_(source->text + source->position) {}
     int32_t Next() {
-        NxChar unit = source_->text[source_->position];
+        NxChar unit = *cursor_;
         if (unit == 0) return -1;
-        ++source_->position;
+        ++cursor_;
         return unit;
     }
-    void PushBack() { --source_->position; }
+    void PushBack() { --cursor_; }
+    void Finish() { source_->position = static_cast<size_t>(cursor_ - source_->text); }
 
 private:
     TextSource* source_;
+    const NxChar* cursor_;
 };
 
 // A stream as the Windows run time reads wide text from it: in binary mode
@@ -107,6 +111,7 @@ public:
         return NextStreamUnitSlow(s);
     }
     void PushBack() { source_->pushedBack = true; }
+    void Finish() {}
 
 private:
     StreamSource* source_;
