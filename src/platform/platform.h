@@ -80,18 +80,20 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
 // its literal text and one conversion that stores, read where it lies.
 using crt::ScanPiece;
 
-// The scans of one engine call, piece after piece. Begin reads what the call
-// needs of the locale once (the decimal point, whether the encoding keeps
-// ASCII as itself), where the platform's scanner does not read it itself.
 // What a piece's scan returns when the piece had to be written out as a text
 // of its own and there was no memory for it (nothing was read).
 constexpr int kNoPieceMemory = -2;
 
+// The scans of one engine call, piece after piece. What the call needs of
+// the locale is read once, where the platform's scanner does not read it
+// itself: whether the encoding keeps ASCII as itself when a stream scan
+// begins, the decimal point when the first piece that may read a floating
+// field comes.
 struct ScanCall {
     FILE* stream;         // the stream of io::fscanf, else null
     bool binaryMode;
-    NxChar decimalPoint;
     bool asciiAsItself;
+    NxChar decimalPoint;  // 0 until a piece needs it
 };
 
 // io::sscanf and io::nsscanf: swscanf(source, piece followed by "%n",
@@ -100,7 +102,7 @@ struct ScanCall {
 // `consumed` receives what the "%n" stores and is left alone when the scan
 // does not reach it.
 void BeginTextScan(ScanCall* call);
-int ScanTextPiece(const ScanCall& call, const NxChar* source, const ScanPiece& piece, void* target,
+int ScanTextPiece(ScanCall* call, const NxChar* source, const ScanPiece& piece, void* target,
                   int32_t* consumed);
 
 // io::fscanf: fwscanf(stream, piece, target) for each piece in order, as
@@ -108,7 +110,7 @@ int ScanTextPiece(const ScanCall& call, const NxChar* source, const ScanPiece& p
 // ends the call's scans, also after a failure. Between pieces the stream
 // stands right after the last character consumed.
 void BeginStreamScan(ScanCall* call, FILE* stream, bool binaryMode);
-int ScanStreamPiece(const ScanCall& call, const ScanPiece& piece, void* target, ScanRoom* room);
+int ScanStreamPiece(ScanCall* call, const ScanPiece& piece, void* target, ScanRoom* room);
 void EndStreamScan(const ScanCall& call);
 
 // ---- files and locale ------------------------------------------------------

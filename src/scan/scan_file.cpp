@@ -38,7 +38,7 @@ int ScanFilePiece(void* context, const platform::ScanPiece& piece, void* target,
     auto* scan = static_cast<FileScan*>(context);
     platform::ScanRoom pieceRoom;
     if (room != nullptr) pieceRoom = *room, pieceRoom.conversion -= piece.start;  // counted from the piece
-    int result = platform::ScanStreamPiece(scan->call, piece, target, room != nullptr ? &pieceRoom : nullptr);
+    int result = platform::ScanStreamPiece(&scan->call, piece, target, room != nullptr ? &pieceRoom : nullptr);
     if (room != nullptr) room->cut = pieceRoom.cut, room->units = pieceRoom.units;
     return result;
 }

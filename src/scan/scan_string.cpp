@@ -44,7 +44,7 @@ struct StringScan {
 int ScanStringPiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* /*room*/) {
     auto* scan = static_cast<StringScan*>(context);
     int32_t pieceCount = 0;  // stays 0 if the scanner never reaches the "%n"
-    int result = platform::ScanTextPiece(scan->call, scan->source + scan->consumed, piece, target, &pieceCount);
+    int result = platform::ScanTextPiece(&scan->call, scan->source + scan->consumed, piece, target, &pieceCount);
     if (result == 1) scan->consumed += pieceCount;
     return result;
 }

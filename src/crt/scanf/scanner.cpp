@@ -25,7 +25,7 @@ struct ScanDirective {
 };
 
 // Parses the directive after its "%"; returns the format position behind it.
-const NxChar* ParseDirective(const NxChar* f, ScanDirective* d) {
+inline const NxChar* ParseDirective(const NxChar* f, ScanDirective* d) {
     if (*f == '*') d->suppress = true, ++f;
     for (; *f >= '0' && *f <= '9'; ++f) {
         int32_t digit = *f - '0';
@@ -231,7 +231,7 @@ Outcome ScanInteger(ScanInput<Reader>& input, const ScanDirective& d, void* targ
     return Outcome::kStored;
 }
 
-bool IsConversionLetter(NxChar letter) {
+inline bool IsConversionLetter(NxChar letter) {
     switch (letter) {
         case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p':
         case 'e': case 'E': case 'f': case 'g': case 'G':

@@ -205,9 +205,9 @@ int ScanStream(FILE* stream, bool /*binaryMode*/, const NxChar* format, void* co
 }
 
 // msvcrt reads the locale itself.
-void BeginTextScan(ScanCall* call) { *call = ScanCall{nullptr, false, '.', false}; }
+void BeginTextScan(ScanCall* call) { *call = ScanCall{nullptr, false, false, 0}; }
 
-int ScanTextPiece(const ScanCall& /*call*/, const NxChar* source, const ScanPiece& piece, void* target,
+int ScanTextPiece(ScanCall* /*call*/, const NxChar* source, const ScanPiece& piece, void* target,
                   int32_t* consumed) {
     crt::PieceText own(piece, true);
     if (own.text() == nullptr) return kNoPieceMemory;
@@ -216,14 +216,14 @@ int ScanTextPiece(const ScanCall& /*call*/, const NxChar* source, const ScanPiec
 }
 
 void BeginStreamScan(ScanCall* call, FILE* stream, bool binaryMode) {
-    *call = ScanCall{stream, binaryMode, '.', false};
+    *call = ScanCall{stream, binaryMode, false, 0};
 }
 
-int ScanStreamPiece(const ScanCall& call, const ScanPiece& piece, void* target, ScanRoom* room) {
+int ScanStreamPiece(ScanCall* call, const ScanPiece& piece, void* target, ScanRoom* room) {
     crt::PieceText own(piece, false);
     if (own.text() == nullptr) return kNoPieceMemory;
     void* targets[1] = {target};
-    return ScanStream(call.stream, call.binaryMode, own.text(), targets, 1, room);
+    return ScanStream(call->stream, call->binaryMode, own.text(), targets, 1, room);
 }
 
 void EndStreamScan(const ScanCall& /*call*/) {}
