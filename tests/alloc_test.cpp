@@ -204,9 +204,9 @@ TEST_F(AllocTest, FprintfAllocatesNothing) {
 
 // The format is walked where it lies in the pool, so a call allocates
 // nothing, with two exceptions, each freed again on every path that made it:
-// a format with a conversion that stores into the pool ("S", "<...>") is
-// walked in a copy (L + 1 wide characters, L the length after any "%&"),
-// since such a store may land on the format itself; and a piece that holds
+// from the first conversion that stores into the pool ("S", "<...>") on, the
+// format is walked in a copy (L + 1 wide characters, L the length after any
+// "%&"), since such a store may land on the format itself; and a piece that holds
 // "%%" or "%*" is scanned in a text of its own (with the "%n" after it), on
 // the stack up to 128 characters and on the heap beyond.
 TEST_F(AllocTest, SscanfAllocatesOnlyWhereTheFormatCannotBeReadInPlace) {
@@ -229,7 +229,8 @@ TEST_F(AllocTest, SscanfAllocatesOnlyWhereTheFormatCannotBeReadInPlace) {
         {u"%d", {0, 0}, -1, 0},         // a cell left over: error 10
         {u"%d %S", {0, pooled, 40}, 5, 6},          // the format copied
         {u"%&%*d %S", {3, pooled, 40}, 5, 7},       // copied after the "%&"
-        {u"%S", {0}, -1, 3},            // no maximum cell: error 3, copy freed
+        {u"%S", {0}, -1, 0},            // no maximum cell: error 3 before any copy
+        {u"%S", {pooled, 99999}, -1, 0},  // a maximum beyond the pool: error 7, no copy
         {longSkip, {0}, 3, longSkip.size() + 3},     // the piece with "%n" after it
     };
     // An error that is already pending keeps the host's SetRunErr (which

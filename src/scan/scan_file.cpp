@@ -83,7 +83,7 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     FileScan scan{file, {}};
     platform::BeginStreamScan(&scan.call, file->stream, file->binaryMode);
     scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, &scan, &ScanFilePiece, &FilePosition,
-                            &FileRoom, nullptr};
+                            &FileRoom, nullptr, nullptr};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, 2);
     platform::EndStreamScan(scan.call);
     return result;

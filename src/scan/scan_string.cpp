@@ -2,7 +2,8 @@
 // string of the calling expression. Each piece is scanned as if "%n" followed
 // it, which tells how far the scan got; "%n" counts from the scan start
 // (after any "%&" offset). The format is walked where it lies in the pool,
-// or in a private copy when a conversion of it may store into the pool.
+// and from the first conversion that stores into the pool on in a private
+// copy, since such a store may land on the format itself.
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,9 @@ struct StringScan {
     const NxChar* source;  // the scan start
     int32_t consumed;      // characters consumed by the pieces so far
     platform::ScanCall call;
+    const NxChar* format;
+    int64_t formatLength;
+    NxChar* copy;          // the format's copy, once made
 };
 
 // The room measured here is exact: the text scanned cannot change during
@@ -47,16 +51,6 @@ int ScanStringPiece(void* context, const platform::ScanPiece& piece, void* targe
     int result = platform::ScanTextPiece(&scan->call, scan->source + scan->consumed, piece, target, &pieceCount);
     if (result == 1) scan->consumed += pieceCount;
     return result;
-}
-
-// Whether the format has a conversion that stores into the pool ("S" or
-// "<...>"), which could write over the format while it is walked: told by
-// the letters alone, which is enough to keep such a format in a copy.
-bool MayStoreIntoPool(const NxChar* format, int64_t length) {
-    for (int64_t i = 0; i < length; ++i) {
-        if (format[i] == 'S' || format[i] == '>') return true;
-    }
-    return false;
 }
 
 int64_t StringPosition(void* context) { return static_cast<StringScan*>(context)->consumed; }
@@ -73,6 +67,15 @@ int64_t StringRoom(void* context) {
 const NxChar* StringUnread(void* context) {
     auto* scan = static_cast<StringScan*>(context);
     return sourceIsObject != 0 ? nullptr : scan->source + scan->consumed;
+}
+
+const NxChar* KeepFormat(void* context) {
+    auto* scan = static_cast<StringScan*>(context);
+    uint64_t bytes = (static_cast<uint64_t>(scan->formatLength) + 1) * sizeof(NxChar);
+    if (bytes > 0xFFFFFFFFu) return nullptr;
+    scan->copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
+    if (scan->copy != nullptr) std::memcpy(scan->copy, scan->format, static_cast<size_t>(bytes));
+    return scan->copy;
 }
 
 int64_t Fail(int32_t offset) {
@@ -136,23 +139,12 @@ int64_t ScanString(int32_t n, Cell* cells, void* callHandle) {
         if (scan::BoundedLength(source, static_cast<int64_t>(pool.max) - start + 1) < 0) return Fail(kBadSource);
     }
 
-    const NxChar* walked = pool.text + format;
-    NxChar* copy = nullptr;
-    if (MayStoreIntoPool(walked, formatLength)) {
-        uint64_t bytes = (static_cast<uint64_t>(formatLength) + 1) * sizeof(NxChar);
-        if (bytes > 0xFFFFFFFFu) return Fail(kNoMemory);
-        copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
-        if (copy == nullptr) return Fail(kNoMemory);
-        std::memcpy(copy, walked, static_cast<size_t>(bytes));
-        walked = copy;
-    }
-
-    StringScan scan{source, 0, {}};
+    StringScan scan{source, 0, {}, pool.text + format, formatLength, nullptr};
     platform::BeginTextScan(&scan.call);
-    scan::ScanEngine engine{walked, &kStringWalkErrors, sourceObject, &scan, &ScanStringPiece, &StringPosition,
-                            &StringRoom, &StringUnread};
+    scan::ScanEngine engine{scan.format,  &kStringWalkErrors, sourceObject, &scan,     &ScanStringPiece,
+                            &StringPosition, &StringRoom,     &StringUnread, &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
-    std::free(copy);
+    std::free(scan.copy);
     return result;
 }
 

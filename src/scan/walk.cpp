@@ -202,6 +202,10 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
                 if (cellIndex + 1 > n) return Fail(errors.noCell);
                 target = PreparePoolTarget(engine, pool, cell, &error);
                 if (target == nullptr) return Fail(error);
+                if (engine.keepFormat != nullptr && format == engine.format) {
+                    format = engine.keepFormat(engine.context);
+                    if (format == nullptr) return Fail(errors.growth);
+                }
                 room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
                 break;
             default:

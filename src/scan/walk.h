@@ -45,6 +45,11 @@ struct ScanEngine {
     int64_t (*room)(void* context);
     // The text still to be scanned when it lies in the pool, else null.
     const NxChar* (*unread)(void* context);
+    // Called before the first conversion that stores into the pool ("S",
+    // "<...>"), which may write over the format: returns a copy of the whole
+    // format that the walk goes on in (null when there is no memory for it).
+    // Null for an engine that walks the pool's format as it stands.
+    const NxChar* (*keepFormat)(void* context);
 };
 
 // The characters (NUL included) up to which a string object grows while a
