@@ -82,11 +82,57 @@ private:
     int32_t left_;
 };
 
+// The value of a digit in `base`, or -1.
+inline int DigitValue(int32_t unit, int base) {
+    int value = 99;
+    if (unit >= '0' && unit <= '9') value = unit - '0';
+    else if (unit >= 'a' && unit <= 'f') value = unit - 'a' + 10;
+    else if (unit >= 'A' && unit <= 'F') value = unit - 'A' + 10;
+    return value < base ? value : -1;
+}
+
 // Integer fields ("d i o u x X p"): skips white space, reads an optional sign,
 // the prefix "0x" where the letter allows it and the digits, and gives back
 // the unit that ended the field. Returns false when no digit was read.
+// (Defined here, so that it is inlined in the scanner's loop.)
 template <class Reader>
-bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value);
+bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value) {
+    ScanField<Reader> field(input, width);
+    int32_t unit = input.NextAfterSpace();
+    if (unit < 0) return false;
+    field.Take();
+    bool negative = false;
+    if (unit == '+' || unit == '-') {
+        negative = unit == '-';
+        unit = field.Next();
+    }
+    int base = 10;
+    if (letter == 'o') base = 8;
+    else if (letter == 'x' || letter == 'X' || letter == 'p') base = 16;
+    int digits = 0;
+    // "x", "X" and "i" take a "0x" prefix ("p" does not); "i" reads a leading
+    // 0 as the mark of an octal number. The 0 of a bare "0x" is no digit.
+    if ((letter == 'x' || letter == 'X' || letter == 'i') && unit == '0') {
+        unit = field.Next();
+        if (unit == 'x' || unit == 'X') {
+            base = 16;
+            unit = field.Next();
+        } else {
+            digits = 1;
+            if (letter == 'i') base = 8;
+        }
+    }
+    uint64_t number = 0;
+    for (int digit = DigitValue(unit, base); digit >= 0; digit = DigitValue(unit, base)) {
+        number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        ++digits;
+        unit = field.Next();
+    }
+    input.Back(unit);
+    if (digits == 0) return false;
+    *value = negative ? 0 - number : number;
+    return true;
+}
 
 enum class FloatField { kRead, kNoMatch, kBrokenOff };
 // Floating fields ("e E f g G"): skips white space; kNoMatch when the first

@@ -15,14 +15,6 @@ namespace nxio::crt {
 
 namespace {
 
-int DigitValue(int32_t unit, int base) {
-    int value = 99;
-    if (unit >= '0' && unit <= '9') value = unit - '0';
-    else if (unit >= 'a' && unit <= 'f') value = unit - 'a' + 10;
-    else if (unit >= 'A' && unit <= 'F') value = unit - 'A' + 10;
-    return value < base ? value : -1;
-}
-
 bool IsDigit(int32_t unit) { return unit >= '0' && unit <= '9'; }
 
 // A mantissa of at most 15 digits (below 2^53, so exactly a double) times or
@@ -135,45 +127,6 @@ FloatField BreakOff(ScanInput<Reader>& input, bool giveBack) {
 }  // namespace
 
 template <class Reader>
-bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value) {
-    ScanField<Reader> field(input, width);
-    int32_t unit = input.NextAfterSpace();
-    if (unit < 0) return false;
-    field.Take();
-    bool negative = false;
-    if (unit == '+' || unit == '-') {
-        negative = unit == '-';
-        unit = field.Next();
-    }
-    int base = 10;
-    if (letter == 'o') base = 8;
-    else if (letter == 'x' || letter == 'X' || letter == 'p') base = 16;
-    int digits = 0;
-    // "x", "X" and "i" take a "0x" prefix ("p" does not); "i" reads a leading
-    // 0 as the mark of an octal number. The 0 of a bare "0x" is no digit.
-    if ((letter == 'x' || letter == 'X' || letter == 'i') && unit == '0') {
-        unit = field.Next();
-        if (unit == 'x' || unit == 'X') {
-            base = 16;
-            unit = field.Next();
-        } else {
-            digits = 1;
-            if (letter == 'i') base = 8;
-        }
-    }
-    uint64_t number = 0;
-    for (int digit = DigitValue(unit, base); digit >= 0; digit = DigitValue(unit, base)) {
-        number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-        ++digits;
-        unit = field.Next();
-    }
-    input.Back(unit);
-    if (digits == 0) return false;
-    *value = negative ? 0 - number : number;
-    return true;
-}
-
-template <class Reader>
 FloatField ReadFloatField(ScanInput<Reader>& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
                           double* value) {
     ScanField<Reader> field(input, width);
@@ -215,8 +168,6 @@ FloatField ReadFloatField(ScanInput<Reader>& input, int32_t width, NxChar decima
     return FloatField::kRead;
 }
 
-template bool ReadIntegerField(ScanInput<TextReader>&, int32_t, NxChar, uint64_t*);
-template bool ReadIntegerField(ScanInput<StreamReader>&, int32_t, NxChar, uint64_t*);
 template FloatField ReadFloatField(ScanInput<TextReader>&, int32_t, NxChar, bool, double*);
 template FloatField ReadFloatField(ScanInput<StreamReader>&, int32_t, NxChar, bool, double*);
 

@@ -86,27 +86,35 @@ int32_t NextTextStreamUnit(StreamSource* s, int byte) {
     return bytes[0];
 }
 
+void UpdateLane(StreamSource* s) {
+    s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode;
+}
+
 }  // namespace
 
 int32_t NextStreamUnitFrom(StreamSource* s, int byte) {
     int32_t unit = NextTextStreamUnit(s, byte);
     if (unit >= 0) s->lastUnit = unit;  // the end keeps the last unit for a push-back
+    UpdateLane(s);
     return unit;
 }
 
 int32_t NextStreamUnitSlow(StreamSource* s) {
     if (s->pushedBack) {
         s->pushedBack = false;
+        UpdateLane(s);
         return s->lastUnit;
     }
     if (s->lowSurrogate >= 0) {
         s->lastUnit = s->lowSurrogate;
         s->lowSurrogate = -1;
         s->lastCount = 0;  // its bytes went with the high half
+        UpdateLane(s);
         return s->lastUnit;
     }
     int32_t unit = s->binaryMode ? NextBinaryUnit(s) : NextTextStreamUnit(s, ReadByte(s));
     if (unit >= 0) s->lastUnit = unit;
+    UpdateLane(s);
     return unit;
 }
 
@@ -121,6 +129,7 @@ void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool 
     source->asciiShortcut = asciiAsItself;
     source->lastUnit = -1;
     source->lowSurrogate = -1;
+    UpdateLane(source);
 }
 
 void CloseStreamSource(StreamSource* source) {
@@ -134,6 +143,7 @@ void CloseStreamSource(StreamSource* source) {
     count += source->aheadCount;
     source->pushedBack = false;
     source->aheadCount = 0;
+    UpdateLane(source);
     if (count == 0) return;
     // A single byte, the one read last, goes back with ungetc, which the C
     // library does inside its buffer (a seek always asks the system too).

@@ -67,6 +67,9 @@ struct StreamSource {
     int32_t lastUnit;
     bool pushedBack;          // `lastUnit` was given back and comes again
     int32_t lowSurrogate;     // the second unit of a decoded character, or -1
+    // The next unit may be taken by the ASCII lane: a text stream with
+    // asciiShortcut, nothing read ahead or given back, no low half pending.
+    bool asciiLane;
 };
 void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
 // Returns the bytes read ahead to the stream, so that it stands right after
@@ -97,7 +100,7 @@ public:
     // ahead or given back takes an ASCII byte as its unit at once.
     int32_t Next() {
         StreamSource* s = source_;
-        if (s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode) {
+        if (s->asciiLane) {
             int byte = GetStreamByte(s->stream);
             if (byte >= 0 && byte < 0x80) {
                 s->last[0] = static_cast<unsigned char>(byte);
@@ -110,7 +113,10 @@ public:
         }
         return NextStreamUnitSlow(s);
     }
-    void PushBack() { source_->pushedBack = true; }
+    void PushBack() {
+        source_->pushedBack = true;
+        source_->asciiLane = false;
+    }
     void Finish() {}
 
 private:
