@@ -181,6 +181,18 @@ Outcome ScanString(ScanInput<Reader>& input, const ScanDirective& d, void* targe
     // the scan as an empty input does; a wide one fails like any field.
     if (unit < 0) return StoresWide(d) ? Outcome::kFailed : Outcome::kBrokenOff;
     field.Take();
+    if (room == nullptr && target != nullptr && StoresWide(d)) {
+        // Unbounded wide text (a measured source): the units go straight in.
+        auto* out = static_cast<unsigned char*>(target);
+        for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
+            uint16_t wideUnit = static_cast<uint16_t>(unit);
+            std::memcpy(out, &wideUnit, 2);
+            out += 2;
+        }
+        input.Back(unit);
+        std::memset(out, 0, 2);
+        return Outcome::kStored;
+    }
     for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
         if (!store.Put(unit)) return input.Back(unit), store.End(), Outcome::kNoRoom;
     }
@@ -263,7 +275,7 @@ const NxChar* ParsePieceConversion(const ScanPiece& piece, ScanDirective* d) {
 // The directive loop over format[0 ..] up to its NUL, or over a plain piece
 // up to its letter (then followed by "%n" when countAfter).
 template <class Reader>
-int ScanDirectives(Reader reader, const NxChar* format, const ScanPiece* piece, bool countAfter,
+__attribute__((always_inline)) inline int ScanDirectives(Reader reader, const NxChar* format, const ScanPiece* piece, bool countAfter,
                    void* const* targets, int targetCount, NxChar decimalPoint, ScanRoom* room) {
     ScanInput<Reader> input(reader);
     const NxChar* end = piece != nullptr ? piece->format + piece->letter + 1 : nullptr;
@@ -348,6 +360,7 @@ int ScanDirectives(Reader reader, const NxChar* format, const ScanPiece* piece, 
 
 }  // namespace
 
+// (The wrappers below take the loop in whole, each for its reader.)
 int ScanUnits(TextReader reader, const NxChar* format, void* const* targets, int targetCount, NxChar decimalPoint,
               ScanRoom* room) {
     return ScanDirectives(reader, format, nullptr, false, targets, targetCount, decimalPoint, room);

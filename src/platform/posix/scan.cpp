@@ -28,7 +28,7 @@ NxChar DecimalPoint(bool asciiAsItself) {
 // The decimal point for a piece: read at the first piece that may read a
 // floating field (its conversion has a floating letter, or the piece holds
 // other conversions), then kept for the call.
-NxChar PieceDecimalPoint(ScanCall* call, const ScanPiece& piece) {
+inline NxChar PieceDecimalPoint(ScanCall* call, const ScanPiece& piece) {
     if (call->decimalPoint != 0) return call->decimalPoint;
     switch (piece.letterAs) {
         case 'e': case 'E': case 'f': case 'g': case 'G':
