@@ -123,10 +123,17 @@ bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, ui
         }
     }
     uint64_t number = 0;
-    for (int digit = DigitValue(unit, base); digit >= 0; digit = DigitValue(unit, base)) {
-        number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-        ++digits;
-        unit = field.Next();
+    if (base == 10) {  // the common case, without the letters
+        for (; unit >= '0' && unit <= '9'; unit = field.Next()) {
+            number = number * 10 + static_cast<uint64_t>(unit - '0');
+            ++digits;
+        }
+    } else {
+        for (int digit = DigitValue(unit, base); digit >= 0; digit = DigitValue(unit, base)) {
+            number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+            ++digits;
+            unit = field.Next();
+        }
     }
     input.Back(unit);
     if (digits == 0) return false;

@@ -136,8 +136,13 @@ void CloseStreamSource(StreamSource* source) {
     unsigned char back[sizeof source->last + sizeof source->ahead];
     int count = 0;
     if (source->pushedBack) {
-        std::memcpy(back, source->last, static_cast<size_t>(source->lastCount));
-        count = source->lastCount;
+        if (source->lastCount == kLaneByte) {
+            back[0] = static_cast<unsigned char>(source->lastUnit);
+            count = 1;
+        } else {
+            std::memcpy(back, source->last, static_cast<size_t>(source->lastCount));
+            count = source->lastCount;
+        }
     }
     std::memcpy(back + count, source->ahead, static_cast<size_t>(source->aheadCount));
     count += source->aheadCount;

@@ -63,7 +63,7 @@ struct StreamSource {
     unsigned char ahead[32];  // bytes taken from the stream and not yet decoded
     int aheadCount;
     unsigned char last[32];   // the bytes of the unit `Next` consumed last
-    int lastCount;
+    int lastCount;            // kLaneByte: that unit is one ASCII byte, lastUnit, not kept in `last`
     int32_t lastUnit;
     bool pushedBack;          // `lastUnit` was given back and comes again
     int32_t lowSurrogate;     // the second unit of a decoded character, or -1
@@ -71,6 +71,7 @@ struct StreamSource {
     // asciiShortcut, nothing read ahead or given back, no low half pending.
     bool asciiLane;
 };
+constexpr int kLaneByte = -1;
 void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
@@ -103,8 +104,7 @@ public:
         if (s->asciiLane) {
             int byte = GetStreamByte(s->stream);
             if (byte >= 0 && byte < 0x80) {
-                s->last[0] = static_cast<unsigned char>(byte);
-                s->lastCount = 1;
+                s->lastCount = kLaneByte;
                 s->lastUnit = byte;
                 return byte;
             }
