@@ -202,24 +202,36 @@ TEST_F(AllocTest, FprintfAllocatesNothing) {
     }
 }
 
-// The only allocation is the copy of the format (L + 5 wide characters, L the
-// length after any "%&"), freed again on every path that made it.
-TEST_F(AllocTest, SscanfAllocatesOnlyItsFormatCopyAndFreesIt) {
+// The format is walked where it lies in the pool, so a call allocates
+// nothing, with two exceptions, each freed again on every path that made it:
+// from the first conversion that stores into the pool ("S", "<...>") on, the
+// format is walked in a copy (L + 1 wide characters, L the length after any
+// "%&"), since such a store may land on the format itself; and a piece that holds
+// "%%" or "%*" is scanned in a text of its own (with the "%n" after it), on
+// the stack up to 128 characters and on the heap beyond.
+TEST_F(AllocTest, SscanfAllocatesOnlyWhereTheFormatCannotBeReadInPlace) {
     uint64_t source = nxhost::data::NewString(u"12 345 6.5 word");
     uint64_t word = nxhost::data::NewString(u"", 32);
+    const int64_t pooled = Str(std::u16string(40, u'#'));  // room for "%S"
+    const std::u16string longSkip = u"%*d" + std::u16string(200, u' ') + u"%d";  // a 205-character piece
     struct Case {
-        const char16_t* format;
+        std::u16string format;
         std::vector<int64_t> targets;
         int64_t expected;
-        size_t copyLength;  // characters of the format that are copied; 0: no copy
+        size_t allocatedLength;  // characters of the one block allocated; 0: none
     } cases[] = {
-        {u"%d %d %lf", {0, 0, 0}, 5, 9},
-        {u"%d %d %lf %s", {0, 0, 0, static_cast<int64_t>(word)}, 6, 12},
-        {u"%&%d", {3, 0}, 4, 2},       // read 345 at offset 3
-        {u"%&%d", {-1, 0}, 2, 0},      // offset outside the source: nothing allocated
-        {u"%d x%d", {0, 0}, 3, 6},     // "x" does not match: the index of the cell not stored
-        {u"%s", {0}, -1, 2},           // target is not a string object: error 4, copy freed
-        {u"%d", {0, 0}, -1, 2},        // a cell left over: error 10, copy freed
+        {u"%d %d %lf", {0, 0, 0}, 5, 0},
+        {u"%d %d %lf %s", {0, 0, 0, static_cast<int64_t>(word)}, 6, 0},
+        {u"%*d %d%%", {0}, 3, 0},       // pieces with "%*" and "%%", short: on the stack
+        {u"%&%d", {3, 0}, 4, 0},        // read 345 at offset 3
+        {u"%&%d", {-1, 0}, 2, 0},       // offset outside the source: nothing read
+        {u"%d x%d", {0, 0}, 3, 0},      // "x" does not match: the index of the cell not stored
+        {u"%d", {0, 0}, -1, 0},         // a cell left over: error 10
+        {u"%d %S", {0, pooled, 40}, 5, 6},          // the format copied
+        {u"%&%*d %S", {3, pooled, 40}, 5, 7},       // copied after the "%&"
+        {u"%S", {0}, -1, 0},            // no maximum cell: error 3 before any copy
+        {u"%S", {pooled, 99999}, -1, 0},  // a maximum beyond the pool: error 7, no copy
+        {longSkip, {0}, 3, longSkip.size() + 3},     // the piece with "%n" after it
     };
     // An error that is already pending keeps the host's SetRunErr (which
     // copies the name) out of the count; the module's path is the same.
@@ -231,15 +243,15 @@ TEST_F(AllocTest, SscanfAllocatesOnlyItsFormatCopyAndFreesIt) {
         if (c.expected == -1) nxhost::PresetPendingError();
         EXPECT_EQ(c.expected, Counted(u"io::sscanf", cells));
         EXPECT_EQ(0, nxhost::SetRunErrCount());
-        if (c.copyLength == 0) {
+        if (c.allocatedLength == 0) {
             EXPECT_EQ(0u, allocated_.size());
             EXPECT_EQ(0u, freed_.size());
             continue;
         }
         ASSERT_EQ(1u, allocated_.size());
-        EXPECT_EQ((c.copyLength + 5) * sizeof(NxChar), sizes_[0]);
+        EXPECT_EQ(c.allocatedLength * sizeof(NxChar), sizes_[0]);
         ASSERT_EQ(1u, freed_.size());
-        EXPECT_EQ(allocated_[0], freed_[0]) << "the block freed is the copy";
+        EXPECT_EQ(allocated_[0], freed_[0]) << "the block freed is the one allocated";
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,72 @@ TEST_F(ScannerTest, LongNumbersKeepCorrectRounding) {
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         EXPECT_EQ(c.bits, bits) << c.source.size();
+    }
+}
+
+// The floating fields' conversion against the C library's strtod over many
+// seeded random texts: short and long mantissas, values near the ends of the
+// range and halfway cases printed from random doubles with extra digits, in
+// "." and "," as the decimal point. ("%lf" stores the double, "%f" the
+// double narrowed to a float.) The scanner takes no hex floats: "0x1p3"
+// reads as 0, which the table of cases covers.
+TEST_F(ScannerTest, FloatingFieldsMatchStrtodOnRandomTexts) {
+    std::mt19937_64 random(20261224);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>('0' + pick(0, 9));
+        return text;
+    };
+    auto randomText = [&]() {
+        std::string text = pick(0, 3) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "";
+        if (pick(0, 2) == 0) {
+            // a random double (any bits but NaN and infinity), printed with
+            // 17 to 40 significant digits: the digits of halfway cases
+            uint64_t bits = random() & 0x7FEFFFFFFFFFFFFFull;
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            char printed[96];
+            std::snprintf(printed, sizeof printed, "%.*e", pick(16, 39), value);
+            return text + printed;
+        }
+        int integerDigits = pick(0, 4) == 0 ? pick(20, 900) : pick(0, 12);
+        int fractionDigits = pick(0, 4) == 0 ? pick(20, 900) : pick(0, 12);
+        if (integerDigits + fractionDigits == 0) integerDigits = 1;
+        text += digits(integerDigits);
+        if (fractionDigits > 0 || pick(0, 3) == 0) text += "." + digits(fractionDigits);
+        if (pick(0, 1) == 0) {
+            text += pick(0, 1) == 0 ? "e" : "E";
+            if (pick(0, 1) == 0) text += pick(0, 1) == 0 ? "-" : "+";
+            text += std::to_string(pick(0, 3) == 0 ? pick(0, 400) : pick(0, 25));
+        }
+        return text;
+    };
+    int mismatches = 0;
+    for (int i = 0; i < 200000 && mismatches < 5; ++i) {
+        std::string text = randomText();
+        const double expected = std::strtod(text.c_str(), nullptr);  // this test runs in the "C" locale
+        const float expectedFloat = static_cast<float>(expected);
+        for (char16_t point : {u'.', u','}) {
+            Units source(text.begin(), text.end());
+            for (char16_t& unit : source) {
+                if (unit == u'.') unit = point;
+            }
+            double wide = -1;
+            float narrow = -1;
+            void* targets[] = {&wide, &narrow};
+            Units twice = source + u" " + source;
+            nxio::crt::TextSource input{twice.c_str(), 0};
+            int result = nxio::crt::ScanUnits(nxio::crt::TextReader(&input), u"%lf %f", targets, 2, point);
+            bool same = result == 2 && input.position == twice.size() &&
+                        std::memcmp(&wide, &expected, sizeof wide) == 0 &&
+                        std::memcmp(&narrow, &expectedFloat, sizeof narrow) == 0;
+            if (!same) {
+                ++mismatches;
+                ADD_FAILURE() << text << " with point " << static_cast<char>(point) << ": result " << result
+                              << ", " << wide << " / " << narrow << ", strtod " << expected;
+            }
+        }
     }
 }
 

@@ -227,6 +227,25 @@ TEST_F(ScanStringTest, PoolTargets) {
     ExpectNoError();
 }
 
+// A pool target may be the format itself: the rest of the format is still
+// read as it was given (the walk goes on in a copy once such a store comes),
+// while the pool holds what was stored.
+TEST_F(ScanStringTest, PoolTargetOverTheFormatLeavesTheWalkAsGiven) {
+    for (const Text name : {u"io::sscanf", u"io::nsscanf"}) {
+        SCOPED_TRACE(nxhost::ToUtf8(name));
+        nxhost::ClearError();
+        int64_t format = Str(u"%d %S %d%n          ");  // trailing text is never read; room for the target
+        int64_t source = name == u"io::sscanf" ? Obj(u"5 abcdefghijk 7") : Str(u"5 abcdefghijk 7");
+        std::vector<int64_t> cells = {source, format, 0, format, 20, 0, 0};
+        EXPECT_EQ(7, CallKeeping(name, cells));
+        ExpectNoError();
+        EXPECT_EQ(5, cells[2]);
+        EXPECT_EQ(7, cells[5]);   // " %d" read from the format as given
+        EXPECT_EQ(15, cells[6]);  // and "%n" after it
+        EXPECT_EQ(u"abcdefghijk", PoolText(format));
+    }
+}
+
 TEST_F(ScanStringTest, ErrorCodes) {
     nxhost::Pool& pool = nxhost::CallPool();
     pool.Add(u"below min");

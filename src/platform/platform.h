@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "crt/printf/value.h"
+#include "crt/scanf/piece.h"
 #include "crt/scanf/room.h"
 #include "nxio/abi.h"
 
@@ -102,6 +103,43 @@ using crt::ScanRoom;
 // a string conversion, `room` bounds it (null: unbounded, for other letters).
 int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount,
                ScanRoom* room = nullptr);
+
+// A piece of a format as the engines hand it over (see crt/scanf/piece.h):
+// its literal text and one conversion that stores, read where it lies.
+using crt::ScanPiece;
+
+// What a piece's scan returns when the piece had to be written out as a text
+// of its own and there was no memory for it (nothing was read).
+constexpr int kNoPieceMemory = -2;
+
+// The scans of one engine call, piece after piece. What the call needs of
+// the locale is read once, where the platform's scanner does not read it
+// itself: whether the encoding keeps ASCII as itself when a stream scan
+// begins, the decimal point when the first piece that may read a floating
+// field comes.
+struct ScanCall {
+    FILE* stream;         // the stream of io::fscanf, else null
+    bool binaryMode;
+    bool asciiAsItself;
+    NxChar decimalPoint;  // 0 until a piece needs it
+};
+
+// io::sscanf and io::nsscanf: swscanf(source, piece followed by "%n",
+// target, consumed) for each piece in order, `source` the text still to be
+// read. Returns the scanner's result (1 when the conversion was stored);
+// `consumed` receives what the "%n" stores and is left alone when the scan
+// does not reach it.
+void BeginTextScan(ScanCall* call);
+int ScanTextPiece(ScanCall* call, const NxChar* source, const ScanPiece& piece, void* target,
+                  int32_t* consumed);
+
+// io::fscanf: fwscanf(stream, piece, target) for each piece in order, as
+// ScanStream (room.conversion counts from the piece's start); EndStreamScan
+// ends the call's scans, also after a failure. Between pieces the stream
+// stands right after the last character consumed.
+void BeginStreamScan(ScanCall* call, FILE* stream, bool binaryMode);
+int ScanStreamPiece(ScanCall* call, const ScanPiece& piece, void* target, ScanRoom* room);
+void EndStreamScan(const ScanCall& call);
 
 // ---- files and locale ------------------------------------------------------
 

@@ -1,6 +1,5 @@
 // ScanFile: io::fscanf reads from the stream of an io::file. The format is
-// walked in place in the string pool; each piece is ended with a temporary
-// NUL for the scanner and put back at once. "%n" stores the stream position,
+// walked where it lies in the string pool. "%n" stores the stream position,
 // and a string target needs room for the rest of the file.
 #include <cstdio>
 
@@ -24,22 +23,21 @@ const scan::WalkErrors kFileWalkErrors = {
     Code(FscanfError::kGrowthFailed), Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom),
     Code(FscanfError::kBadLetter),    Code(FscanfError::kCellsLeft)};
 
-int ScanFilePiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
-                  platform::ScanRoom* room) {
-    auto* file = static_cast<FileObject*>(context);
-    NxChar saved = format[letter + 1];
-    format[letter + 1] = 0;
-    void* targets[1] = {target};
+struct FileScan {
+    FileObject* file;
+    platform::ScanCall call;
+};
+
+int ScanFilePiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* room) {
+    auto* scan = static_cast<FileScan*>(context);
     platform::ScanRoom pieceRoom;
-    if (room != nullptr) pieceRoom = *room, pieceRoom.conversion -= pieceStart;  // counted from the piece
-    int result = platform::ScanStream(file->stream, file->binaryMode, format + pieceStart, targets, 1,
-                                      room != nullptr ? &pieceRoom : nullptr);
+    if (room != nullptr) pieceRoom = *room, pieceRoom.conversion -= piece.start;  // counted from the piece
+    int result = platform::ScanStreamPiece(&scan->call, piece, target, room != nullptr ? &pieceRoom : nullptr);
     if (room != nullptr) room->cut = pieceRoom.cut, room->units = pieceRoom.units;
-    format[letter + 1] = saved;
     return result;
 }
 
-int64_t FilePosition(void* context) { return std::ftell(static_cast<FileObject*>(context)->stream); }
+int64_t FilePosition(void* context) { return std::ftell(static_cast<FileScan*>(context)->file->stream); }
 
 // The rest of the file in stream positions (bytes), plus 1; the position is
 // put back. A character takes at least one byte, so this bounds what a
@@ -49,7 +47,7 @@ int64_t FilePosition(void* context) { return std::ftell(static_cast<FileObject*>
 // bounded by their targets alone. The file may change under the stream
 // after the measuring; the targets' room bounds every store either way.
 int64_t FileRoom(void* context) {
-    FILE* stream = static_cast<FileObject*>(context)->stream;
+    FILE* stream = static_cast<FileScan*>(context)->file->stream;
     int64_t rest = 0;
     // A file cut below the position under the stream has no rest.
     if (platform::BytesToEnd(stream, &rest)) return (rest > 0 ? rest : 0) + 1;
@@ -74,9 +72,13 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     int32_t format = ReadInt32(&cells[1], callContext.flavour);
     if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
     if (PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);  // no NUL before the pool's end
-    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFilePiece, &FilePosition,
-                            &FileRoom, nullptr};
-    return scan::WalkFormat(engine, pool, n, cells, 2);
+    FileScan scan{file, {}};
+    platform::BeginStreamScan(&scan.call, file->stream, file->binaryMode);
+    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, &scan, &ScanFilePiece, &FilePosition,
+                            &FileRoom, nullptr, nullptr};
+    int64_t result = scan::WalkFormat(engine, pool, n, cells, 2);
+    platform::EndStreamScan(scan.call);
+    return result;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // ScanString: io::sscanf reads from a string object, io::nsscanf from a
-// string of the calling expression. The format is walked in a private copy
-// with five spare characters, so that each piece can be handed to the scanner
-// with "%n" appended; "%n" counts from the scan start (after any "%&" offset).
+// string of the calling expression. Each piece is scanned as if "%n" followed
+// it, which tells how far the scan got; "%n" counts from the scan start
+// (after any "%&" offset). The format is walked where it lies in the pool,
+// and from the first conversion that stores into the pool on in a private
+// copy, since such a store may land on the format itself.
 #include <cstdlib>
 #include <cstring>
 
@@ -30,21 +32,18 @@ struct StringScan {
     const NxChar* source;  // the scan start
     int32_t consumed;      // characters consumed by the pieces so far
     Source from;
+    platform::ScanCall call;
+    const NxChar* format;
+    int64_t formatLength;
+    NxChar* copy;          // the format's copy, once made
 };
 
 // The room measured here is exact: the text scanned cannot change during
 // the call, so the scanner needs no bound of its own.
-int ScanStringPiece(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
-                    platform::ScanRoom* /*room*/) {
+int ScanStringPiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* /*room*/) {
     auto* scan = static_cast<StringScan*>(context);
-    NxChar saved[3] = {format[letter + 1], format[letter + 2], format[letter + 3]};
-    format[letter + 1] = '%';
-    format[letter + 2] = 'n';
-    format[letter + 3] = 0;
     int32_t pieceCount = 0;  // stays 0 if the scanner never reaches the "%n"
-    void* targets[2] = {target, &pieceCount};
-    int result = platform::ScanText(scan->source + scan->consumed, format + pieceStart, targets, 2);
-    std::memcpy(format + letter + 1, saved, sizeof saved);
+    int result = platform::ScanTextPiece(&scan->call, scan->source + scan->consumed, piece, target, &pieceCount);
     if (result == 1) scan->consumed += pieceCount;
     return result;
 }
@@ -63,6 +62,15 @@ int64_t StringRoom(void* context) {
 const NxChar* StringUnread(void* context) {
     auto* scan = static_cast<StringScan*>(context);
     return scan->from == Source::kObject ? nullptr : scan->source + scan->consumed;
+}
+
+const NxChar* KeepFormat(void* context) {
+    auto* scan = static_cast<StringScan*>(context);
+    uint64_t bytes = (static_cast<uint64_t>(scan->formatLength) + 1) * sizeof(NxChar);
+    if (bytes > 0xFFFFFFFFu) return nullptr;
+    scan->copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
+    if (scan->copy != nullptr) std::memcpy(scan->copy, scan->format, static_cast<size_t>(bytes));
+    return scan->copy;
 }
 
 int64_t Fail(StringScanError code) {
@@ -126,17 +134,12 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
         if (PoolTextLength(pool, start) < 0) return Fail(StringScanError::kBadSource);
     }
 
-    uint64_t bytes = (static_cast<uint64_t>(formatLength) + 5) * sizeof(NxChar);
-    if (bytes > 0xFFFFFFFFu) return Fail(StringScanError::kNoMemory);
-    auto* copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
-    if (copy == nullptr) return Fail(StringScanError::kNoMemory);
-    std::memcpy(copy, pool.text + format, static_cast<size_t>(formatLength + 1) * sizeof(NxChar));
-
-    StringScan scan{source, 0, from};
-    scan::ScanEngine engine{copy, &kStringWalkErrors, sourceObject, &scan, &ScanStringPiece, &StringPosition,
-                            &StringRoom, &StringUnread};
+    StringScan scan{source, 0, from, {}, pool.text + format, formatLength, nullptr};
+    platform::BeginTextScan(&scan.call);
+    scan::ScanEngine engine{scan.format,  &kStringWalkErrors, sourceObject, &scan,     &ScanStringPiece,
+                            &StringPosition, &StringRoom,     &StringUnread, &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
-    std::free(copy);
+    std::free(scan.copy);
     return result;
 }
 

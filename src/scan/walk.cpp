@@ -39,9 +39,10 @@ Conversion ParseConversion(const NxChar* format, int32_t i) {
 
 // Whether the scanner ends a set form where the walk does. The walk closes it
 // at the first "]" (or ">"); the scanner takes a "]" right after "[" or "[^"
-// as a member, so "%[]" and "%[^]" would be sets running on over the "%n"
-// appended to the piece, and a "]" inside "<...>" ends the set once it is
-// rewritten to "[...]", leaving the rest of it to be read as format text.
+// as a member, so "%[]" and "%[^]" would be sets running on past the piece
+// (over the "%n" that follows a piece of io::sscanf), and a "]" inside
+// "<...>" ends the set once it is read as "[...]", leaving the rest of it to
+// be read as format text.
 // Either way the scanner would store through targets the walk never prepared.
 bool SetEndsAtItsLetter(const NxChar* format, const Conversion& c) {
     int32_t first = c.setStart + 1;
@@ -146,12 +147,16 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
     const WalkErrors& errors = *engine.errors;
     const int32_t flavour = callContext.flavour;
-    NxChar* format = engine.format;
+    const NxChar* format = engine.format;
     int32_t pieceStart = 0;
+    bool plain = true;  // no "%%" or "%*" in the piece so far
     for (int32_t i = 0; format[i] != 0; ++i) {
         if (format[i] != '%') continue;
         const int32_t conversionStart = i++;
-        if (format[i] == '%' || format[i] == '*') continue;  // stays in the piece for the scanner
+        if (format[i] == '%' || format[i] == '*') {  // stays in the piece for the scanner
+            plain = false;
+            continue;
+        }
         if (cellIndex > n) return Fail(errors.noCell);
         Conversion c = ParseConversion(format, i);
         i = c.letter;
@@ -201,27 +206,22 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
                 if (cellIndex + 1 > n) return Fail(errors.noCell);
                 target = PreparePoolTarget(engine, pool, cell, &error);
                 if (target == nullptr) return Fail(error);
+                if (engine.keepFormat != nullptr && format == engine.format) {
+                    format = engine.keepFormat(engine.context);
+                    if (format == nullptr) return Fail(errors.growth);
+                }
                 room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
                 break;
             default:
                 return Fail(errors.letter);
         }
         if (target != nullptr) {
-            // The scanner reads "S" as "s" and "<...>" as "[...]"; the format
-            // is put back right after the call.
-            if (letter == 'S') format[i] = 's';
-            if (letter == '>') {
-                format[c.setStart] = '[';
-                format[i] = ']';
-            }
+            // The scanner reads "S" as "s" and "<...>" as "[...]".
+            NxChar letterAs = letter == 'S' ? 's' : letter == '>' ? ']' : letter;
+            platform::ScanPiece piece{format, pieceStart, conversionStart, i, c.setStart, letterAs, plain};
             bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
-            int result = engine.scanPiece(engine.context, format, pieceStart, i, target,
-                                          stringTarget ? &room : nullptr);
-            if (letter == 'S') format[i] = 'S';
-            if (letter == '>') {
-                format[c.setStart] = '<';
-                format[i] = '>';
-            }
+            int result = engine.scanPiece(engine.context, piece, target, stringTarget ? &room : nullptr);
+            if (result == platform::kNoPieceMemory) return Fail(errors.growth);
             // A field cut for want of room is a failure, never a conversion
             // stored: what fitted stays in the target, NUL-terminated.
             if (room.cut) return Fail(objectRoom.object != nullptr ? errors.growth : errors.room);
@@ -231,6 +231,7 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
         }
         cellIndex += cellsUsed;
         pieceStart = i + 1;
+        plain = true;
     }
     if (cellIndex != n + 1) return Fail(errors.leftOver);
     return cellIndex;

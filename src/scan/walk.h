@@ -1,8 +1,10 @@
 // The format walk shared by ScanString (io::sscanf, io::nsscanf) and
 // ScanFile (io::fscanf): the conversion grammar, the preparation of each
 // target, one scanner call per conversion and the rules for the result. The
-// engines differ in where the format lies, how a piece is handed to the
-// scanner, what "%n" stores and how much room a string target needs.
+// format is walked once, where it lies, and never changed: each piece (the
+// text up to a conversion that stores) is handed to the scanner by its
+// bounds. The engines differ in where the format lies, how a piece is handed
+// to the scanner, what "%n" stores and how much room a string target needs.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ struct WalkErrors {
     int32_t noCell;      // a conversion, or the second cell of "S" and "%<...>", has no cell
     int32_t notString;   // the target of "s" or "%[...]" is not a "wchar_s" object
     int32_t sameObject;  // that target is the source object
-    int32_t growth;      // GrowStringObject failed, or a field outgrew kGrowthLimit
+    int32_t growth;      // GrowStringObject failed, a field outgrew kGrowthLimit, or no memory for a piece
     int32_t poolTarget;  // a pool target lies outside the pool, or inside the text still to be read
     int32_t room;        // a pool target's maximum is below the room needed or the field read
     int32_t letter;      // no conversion letter
@@ -26,16 +28,16 @@ struct WalkErrors {
 };
 
 struct ScanEngine {
-    NxChar* format;                     // walked and changed in place, always put back
+    const NxChar* format;
     const WalkErrors* errors;
     const NxArrayRecord* sourceObject;  // the string object scanned, or null
     void* context;
-    // Hands format[pieceStart .. letter] to the scanner with one target and
-    // returns the scanner's result (1 when the conversion was stored). For a
-    // string target `room` tells its room and how it grows (null for other
-    // targets); an engine whose measured room is exact may ignore it.
-    int (*scanPiece)(void* context, NxChar* format, int32_t pieceStart, int32_t letter, void* target,
-                     platform::ScanRoom* room);
+    // Hands the piece to the scanner with one target and returns the
+    // scanner's result (1 when the conversion was stored, or
+    // platform::kNoPieceMemory). For a string target `room` tells its room
+    // and how it grows (null for other targets); an engine whose measured
+    // room is exact may ignore it.
+    int (*scanPiece)(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* room);
     // The value "%n" stores.
     int64_t (*position)(void* context);
     // The characters a string target may receive, NUL included; negative
@@ -43,6 +45,11 @@ struct ScanEngine {
     int64_t (*room)(void* context);
     // The text still to be scanned when it lies in the pool, else null.
     const NxChar* (*unread)(void* context);
+    // Called before the first conversion that stores into the pool ("S",
+    // "<...>"), which may write over the format: returns a copy of the whole
+    // format that the walk goes on in (null when there is no memory for it).
+    // Null for an engine that walks the pool's format as it stands.
+    const NxChar* (*keepFormat)(void* context);
 };
 
 // The characters (NUL included) up to which a string object grows while a

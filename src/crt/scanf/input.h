@@ -12,18 +12,25 @@ namespace nxio::crt {
 // The characters that white space in a format matches and that end an "s"
 // field: what the Windows run time's iswspace accepts.
 inline bool IsScanSpace(int32_t unit) {
-    return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0xA0 || unit == 0x1680 ||
+    if (unit <= 0x20) return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
+    if (unit < 0xA0) return false;
+    return unit == 0xA0 || unit == 0x1680 ||
            (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 || unit == 0x202F ||
            unit == 0x205F || unit == 0x3000;
 }
 
+// The input of one scan over a reader (TextReader or StreamReader).
+template <class Reader>
 class ScanInput {
 public:
-    explicit ScanInput(ScanReader reader) : reader_(reader) {}
+    explicit ScanInput(Reader reader) : reader_(reader) {}
+    ~ScanInput() { reader_.Finish(); }
+    ScanInput(const ScanInput&) = delete;
+    ScanInput& operator=(const ScanInput&) = delete;
 
     // Consumes the next unit; -1 at the end of the input.
     int32_t Next() {
-        int32_t unit = reader_.next(reader_.source);
+        int32_t unit = reader_.Next();
         if (unit >= 0) ++consumed_;
         return unit;
     }
@@ -34,7 +41,7 @@ public:
     // Gives back the last unit consumed, also when the end of the input was
     // met after it.
     void BackLast() {
-        reader_.pushBack(reader_.source);
+        reader_.PushBack();
         --consumed_;
     }
     // Consumes white space and the unit after it, which it returns.
@@ -47,16 +54,17 @@ public:
     int32_t consumed() const { return consumed_; }
 
 private:
-    ScanReader reader_;
+    Reader reader_;
     int32_t consumed_ = 0;
 };
 
 // The units of one field: at most `width` of them (no limit for width 0).
 // The first unit of the field, when the caller has already taken it, is
 // counted with Take.
+template <class Reader>
 class ScanField {
 public:
-    ScanField(ScanInput& input, int32_t width) : input_(input), left_(width > 0 ? width : -1) {}
+    ScanField(ScanInput<Reader>& input, int32_t width) : input_(input), left_(width > 0 ? width : -1) {}
 
     // The next unit of the field, or -1 at the end of the input or when the
     // width is used up (then nothing was read).
@@ -70,14 +78,68 @@ public:
     }
 
 private:
-    ScanInput& input_;
+    ScanInput<Reader>& input_;
     int32_t left_;
 };
+
+// The value of a digit in `base`, or -1.
+inline int DigitValue(int32_t unit, int base) {
+    int value = 99;
+    if (unit >= '0' && unit <= '9') value = unit - '0';
+    else if (unit >= 'a' && unit <= 'f') value = unit - 'a' + 10;
+    else if (unit >= 'A' && unit <= 'F') value = unit - 'A' + 10;
+    return value < base ? value : -1;
+}
 
 // Integer fields ("d i o u x X p"): skips white space, reads an optional sign,
 // the prefix "0x" where the letter allows it and the digits, and gives back
 // the unit that ended the field. Returns false when no digit was read.
-bool ReadIntegerField(ScanInput& input, int32_t width, NxChar letter, uint64_t* value);
+// (Defined here, so that it is inlined in the scanner's loop.)
+template <class Reader>
+bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value) {
+    ScanField<Reader> field(input, width);
+    int32_t unit = input.NextAfterSpace();
+    if (unit < 0) return false;
+    field.Take();
+    bool negative = false;
+    if (unit == '+' || unit == '-') {
+        negative = unit == '-';
+        unit = field.Next();
+    }
+    int base = 10;
+    if (letter == 'o') base = 8;
+    else if (letter == 'x' || letter == 'X' || letter == 'p') base = 16;
+    int digits = 0;
+    // "x", "X" and "i" take a "0x" prefix ("p" does not); "i" reads a leading
+    // 0 as the mark of an octal number. The 0 of a bare "0x" is no digit.
+    if ((letter == 'x' || letter == 'X' || letter == 'i') && unit == '0') {
+        unit = field.Next();
+        if (unit == 'x' || unit == 'X') {
+            base = 16;
+            unit = field.Next();
+        } else {
+            digits = 1;
+            if (letter == 'i') base = 8;
+        }
+    }
+    uint64_t number = 0;
+    if (base == 10) {  // the common case, without the letters
+        for (; unit >= '0' && unit <= '9'; unit = field.Next()) {
+            number = number * 10 + static_cast<uint64_t>(unit - '0');
+            ++digits;
+        }
+    } else {
+        for (int digit = DigitValue(unit, base); digit >= 0; digit = DigitValue(unit, base)) {
+            number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+            ++digits;
+            unit = field.Next();
+        }
+    }
+    input.Back(unit);
+    if (digits == 0) return false;
+    *value = negative ? 0 - number : number;
+    return true;
+}
 
 enum class FloatField { kRead, kNoMatch, kBrokenOff };
 // Floating fields ("e E f g G"): skips white space; kNoMatch when the first
@@ -86,7 +148,8 @@ enum class FloatField { kRead, kNoMatch, kBrokenOff };
 // field leaves consumed follows the Windows scanner: everything it read when
 // `giveBackOnBreak` is false (nothing was assigned yet), all but the last unit
 // it read when it is true.
-FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
+template <class Reader>
+FloatField ReadFloatField(ScanInput<Reader>& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
                           double* value);
 
 }  // namespace nxio::crt

@@ -1,7 +1,11 @@
 // The number fields of the scanner. Integers accumulate in 64 bits and wrap
 // as the Windows scanner's do; floating numbers are collected as decimal
-// digits and converted with correct rounding by the C library.
-#include <cstdio>
+// digits and converted with correct rounding by an exact parser, with the C
+// library's strtod behind it for any text that parser does not take.
+#include <fast_float/fast_float.h>
+
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,15 +15,52 @@ namespace nxio::crt {
 
 namespace {
 
-int DigitValue(int32_t unit, int base) {
-    int value = 99;
-    if (unit >= '0' && unit <= '9') value = unit - '0';
-    else if (unit >= 'a' && unit <= 'f') value = unit - 'a' + 10;
-    else if (unit >= 'A' && unit <= 'F') value = unit - 'A' + 10;
-    return value < base ? value : -1;
+bool IsDigit(int32_t unit) { return unit >= '0' && unit <= '9'; }
+
+// A mantissa of at most 15 digits (below 2^53, so exactly a double) times or
+// divided by a power of ten up to 10^22 (exact too) is the nearest double
+// after one correctly rounded operation. It is made in the SSE2 unit, which
+// rounds once to a double; the x87 unit would round twice. False when the
+// processor has no SSE2 or the number is not of that kind.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+__attribute__((target("sse2"))) double ScaleOnce(uint64_t mantissa, long exponent) {
+    __m128d value = _mm_set_sd(static_cast<double>(mantissa));
+    __m128d power = _mm_set_sd(kExactPowers[exponent < 0 ? -exponent : exponent]);
+    value = exponent < 0 ? _mm_div_sd(value, power) : _mm_mul_sd(value, power);
+    return _mm_cvtsd_f64(value);
 }
 
-bool IsDigit(int32_t unit) { return unit >= '0' && unit <= '9'; }
+bool ShortDecimal(const char* digits, int count, long exponent, bool negative, double* value) {
+    if (count > 15 || exponent < -22 || exponent > 22 || !__builtin_cpu_supports("sse2")) return false;
+    uint64_t mantissa = 0;
+    for (int i = 0; i < count; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(digits[i] - '0');
+    double scaled = ScaleOnce(mantissa, exponent);
+    *value = negative ? -scaled : scaled;
+    return true;
+}
+
+// The nearest double to the decimal text [first, last) ("-", digits, "e" and
+// the exponent), false when the parser does not take all of it. This is the
+// parser's exact path with integer arithmetic alone: its shortcut of one
+// floating-point multiplication or division (for short mantissas and small
+// exponents) is left out, because on 32-bit x86 the x87 unit rounds that
+// product to extended precision first and then to a double, which is off in
+// the last place for some inputs (923170834e20 among them).
+bool ExactDecimal(const char* first, const char* last, double* value) {
+    using Binary = fast_float::binary_format<double>;
+    fast_float::parsed_number_string number = fast_float::parse_number_string(first, last, fast_float::parse_options{});
+    if (!number.valid || number.lastmatch != last) return false;
+    fast_float::adjusted_mantissa rounded = fast_float::compute_float<Binary>(number.exponent, number.mantissa);
+    if (number.too_many_digits && rounded.power2 >= 0 &&
+        rounded != fast_float::compute_float<Binary>(number.exponent, number.mantissa + 1)) {
+        rounded = fast_float::compute_error<Binary>(number.exponent, number.mantissa);
+    }
+    if (rounded.power2 < 0) rounded = fast_float::digit_comp<double>(number, rounded);
+    fast_float::to_float(number.negative, rounded, *value);
+    return true;
+}
 
 // Decimal digits of a floating field. The first kMaxDigits significant digits
 // are kept; a nonzero digit beyond them leaves a sticky 1 behind the last, which
@@ -54,60 +95,41 @@ struct DecimalDigits {
         long total = exponent + written;
         if (total > 100000) total = 100000;
         if (total < -100000) total = -100000;
+        double value = 0;
+        if (ShortDecimal(digits, count, total, negative, &value)) return value;
+        // "-digits" "e" exponent, in the C locale's form: no decimal point,
+        // so the locale plays no part.
         char text[kMaxDigits + 32];
-        std::snprintf(text, sizeof text, "%s%se%ld", negative ? "-" : "", digits, total);
-        return std::strtod(text, nullptr);  // no decimal point: the locale plays no part
+        char* end = text;
+        if (negative) *end++ = '-';
+        std::memcpy(end, digits, static_cast<size_t>(count));
+        end += count;
+        *end++ = 'e';
+        unsigned long magnitude = total < 0 ? static_cast<unsigned long>(-total) : static_cast<unsigned long>(total);
+        if (total < 0) *end++ = '-';
+        char reversed[8];
+        int length = 0;
+        do reversed[length++] = static_cast<char>('0' + magnitude % 10), magnitude /= 10;
+        while (magnitude != 0);
+        while (length > 0) *end++ = reversed[--length];
+        if (ExactDecimal(text, end, &value)) return value;
+        *end = 0;
+        return std::strtod(text, nullptr);
     }
 };
 
-FloatField BreakOff(ScanInput& input, bool giveBack) {
+template <class Reader>
+FloatField BreakOff(ScanInput<Reader>& input, bool giveBack) {
     if (giveBack) input.BackLast();  // a field that broke off has consumed at least one unit
     return FloatField::kBrokenOff;
 }
 
 }  // namespace
 
-bool ReadIntegerField(ScanInput& input, int32_t width, NxChar letter, uint64_t* value) {
-    ScanField field(input, width);
-    int32_t unit = input.NextAfterSpace();
-    if (unit < 0) return false;
-    field.Take();
-    bool negative = false;
-    if (unit == '+' || unit == '-') {
-        negative = unit == '-';
-        unit = field.Next();
-    }
-    int base = 10;
-    if (letter == 'o') base = 8;
-    else if (letter == 'x' || letter == 'X' || letter == 'p') base = 16;
-    int digits = 0;
-    // "x", "X" and "i" take a "0x" prefix ("p" does not); "i" reads a leading
-    // 0 as the mark of an octal number. The 0 of a bare "0x" is no digit.
-    if ((letter == 'x' || letter == 'X' || letter == 'i') && unit == '0') {
-        unit = field.Next();
-        if (unit == 'x' || unit == 'X') {
-            base = 16;
-            unit = field.Next();
-        } else {
-            digits = 1;
-            if (letter == 'i') base = 8;
-        }
-    }
-    uint64_t number = 0;
-    for (int digit = DigitValue(unit, base); digit >= 0; digit = DigitValue(unit, base)) {
-        number = number * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-        ++digits;
-        unit = field.Next();
-    }
-    input.Back(unit);
-    if (digits == 0) return false;
-    *value = negative ? 0 - number : number;
-    return true;
-}
-
-FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
+template <class Reader>
+FloatField ReadFloatField(ScanInput<Reader>& input, int32_t width, NxChar decimalPoint, bool giveBackOnBreak,
                           double* value) {
-    ScanField field(input, width);
+    ScanField<Reader> field(input, width);
     int32_t unit = input.NextAfterSpace();
     if (unit != '+' && unit != '-' && unit != decimalPoint && !IsDigit(unit)) {
         input.Back(unit);
@@ -145,5 +167,8 @@ FloatField ReadFloatField(ScanInput& input, int32_t width, NxChar decimalPoint, 
     *value = mantissa.Value(negative, written);
     return FloatField::kRead;
 }
+
+template FloatField ReadFloatField(ScanInput<TextReader>&, int32_t, NxChar, bool, double*);
+template FloatField ReadFloatField(ScanInput<StreamReader>&, int32_t, NxChar, bool, double*);
 
 }  // namespace nxio::crt

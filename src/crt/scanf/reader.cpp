@@ -1,5 +1,5 @@
-// The scanner's two kinds of input: a NUL-terminated text, and a stream read
-// as the Windows run time reads wide text from it.
+// The stream reader of the scanner (a stream read as the Windows run time
+// reads wide text from it) beyond its ASCII lane in scanf.h.
 #include <climits>
 #include <clocale>
 #include <cstring>
@@ -10,16 +10,6 @@ namespace nxio::crt {
 
 namespace {
 
-int32_t NextTextUnit(void* source) {
-    auto* text = static_cast<TextSource*>(source);
-    NxChar unit = text->text[text->position];
-    if (unit == 0) return -1;
-    ++text->position;
-    return unit;
-}
-
-void PushBackTextUnit(void* source) { --static_cast<TextSource*>(source)->position; }
-
 // One byte: first from the bytes read ahead, then from the stream.
 int ReadByte(StreamSource* s) {
     if (s->aheadCount > 0) {
@@ -28,7 +18,7 @@ int ReadByte(StreamSource* s) {
         std::memmove(s->ahead, s->ahead + 1, static_cast<size_t>(s->aheadCount));
         return byte;
     }
-    return std::getc(s->stream);
+    return GetStreamByte(s->stream);
 }
 
 // Puts bytes back in front of those read ahead.
@@ -58,8 +48,7 @@ int32_t NextBinaryUnit(StreamSource* s) {
 // A text stream carries the locale's multibyte characters. A sequence that
 // does not decode gives its first byte as a unit of the same value, and the
 // bytes after it are decoded afresh.
-int32_t NextTextStreamUnit(StreamSource* s) {
-    int byte = ReadByte(s);
+int32_t NextTextStreamUnit(StreamSource* s, int byte) {
     if (byte == EOF) return -1;
     if (byte < 0x80 && s->asciiShortcut) {
         s->last[0] = static_cast<unsigned char>(byte);
@@ -97,28 +86,37 @@ int32_t NextTextStreamUnit(StreamSource* s) {
     return bytes[0];
 }
 
-int32_t NextStreamUnit(void* source) {
-    auto* s = static_cast<StreamSource*>(source);
+void UpdateLane(StreamSource* s) {
+    s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode;
+}
+
+}  // namespace
+
+int32_t NextStreamUnitFrom(StreamSource* s, int byte) {
+    int32_t unit = NextTextStreamUnit(s, byte);
+    if (unit >= 0) s->lastUnit = unit;  // the end keeps the last unit for a push-back
+    UpdateLane(s);
+    return unit;
+}
+
+int32_t NextStreamUnitSlow(StreamSource* s) {
     if (s->pushedBack) {
         s->pushedBack = false;
+        UpdateLane(s);
         return s->lastUnit;
     }
     if (s->lowSurrogate >= 0) {
         s->lastUnit = s->lowSurrogate;
         s->lowSurrogate = -1;
         s->lastCount = 0;  // its bytes went with the high half
+        UpdateLane(s);
         return s->lastUnit;
     }
-    int32_t unit = s->binaryMode ? NextBinaryUnit(s) : NextTextStreamUnit(s);
-    if (unit >= 0) s->lastUnit = unit;  // the end keeps the last unit for a push-back
+    int32_t unit = s->binaryMode ? NextBinaryUnit(s) : NextTextStreamUnit(s, ReadByte(s));
+    if (unit >= 0) s->lastUnit = unit;
+    UpdateLane(s);
     return unit;
 }
-
-void PushBackStreamUnit(void* source) { static_cast<StreamSource*>(source)->pushedBack = true; }
-
-}  // namespace
-
-ScanReader TextReader(TextSource* source) { return ScanReader{&NextTextUnit, &PushBackTextUnit, source}; }
 
 void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself) {
     std::memset(&source->state, 0, sizeof source->state);
@@ -131,21 +129,26 @@ void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool 
     source->asciiShortcut = asciiAsItself;
     source->lastUnit = -1;
     source->lowSurrogate = -1;
+    UpdateLane(source);
 }
-
-ScanReader StreamReader(StreamSource* source) { return ScanReader{&NextStreamUnit, &PushBackStreamUnit, source}; }
 
 void CloseStreamSource(StreamSource* source) {
     unsigned char back[sizeof source->last + sizeof source->ahead];
     int count = 0;
     if (source->pushedBack) {
-        std::memcpy(back, source->last, static_cast<size_t>(source->lastCount));
-        count = source->lastCount;
+        if (source->lastCount == kLaneByte) {
+            back[0] = static_cast<unsigned char>(source->lastUnit);
+            count = 1;
+        } else {
+            std::memcpy(back, source->last, static_cast<size_t>(source->lastCount));
+            count = source->lastCount;
+        }
     }
     std::memcpy(back + count, source->ahead, static_cast<size_t>(source->aheadCount));
     count += source->aheadCount;
     source->pushedBack = false;
     source->aheadCount = 0;
+    UpdateLane(source);
     if (count == 0) return;
     // A single byte, the one read last, goes back with ungetc, which the C
     // library does inside its buffer (a seek always asks the system too).

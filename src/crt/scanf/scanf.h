@@ -2,7 +2,7 @@
 // the Windows run time ("s" and "[" store wide text, "C" and "S" one byte per
 // character, integer letters 32 bits unless "h", "ll" or "I64", floating
 // letters a float unless "l", "L" or "h"), over 16-bit text. One routine reads
-// from either a NUL-terminated text or a stream, through a ScanReader.
+// from either a NUL-terminated text or a stream: a template over the reader.
 #pragma once
 
 #include <cstddef>
@@ -10,28 +10,43 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "crt/scanf/piece.h"
 #include "crt/scanf/room.h"
 #include "nxio/abi.h"
 
 namespace nxio::crt {
 
-// Where the scanner takes its characters from. `next` consumes and returns the
-// next 16-bit unit, or -1 at the end of the input; `pushBack` gives back the
-// last unit that `next` consumed (also when a -1 came after it). The scanner
-// calls `pushBack` at most once between two calls of `next`, and only after
-// something was consumed.
-struct ScanReader {
-    int32_t (*next)(void* source);
-    void (*pushBack)(void* source);
-    void* source;
-};
+// Where the scanner takes its characters from: a reader with `Next`, which
+// consumes and returns the next 16-bit unit or -1 at the end of the input,
+// and `PushBack`, which gives back the last unit that `Next` consumed (also
+// when a -1 came after it). The scanner calls `PushBack` at most once between
+// two calls of `Next`, and only after something was consumed. The scanner is
+// a template over its reader, so that both calls are inlined in its loops.
 
 // A NUL-terminated text; `position` counts the units consumed.
 struct TextSource {
     const NxChar* text;
     size_t position;
 };
-ScanReader TextReader(TextSource* source);
+
+// It reads through a cursor of its own and writes the position back when
+// the scan ends (Finish).
+class TextReader {
+public:
+    explicit TextReader(TextSource* source) : source_(source), cursor_(source->text + source->position) {}
+    int32_t Next() {
+        NxChar unit = *cursor_;
+        if (unit == 0) return -1;
+        ++cursor_;
+        return unit;
+    }
+    void PushBack() { --cursor_; }
+    void Finish() { source_->position = static_cast<size_t>(cursor_ - source_->text); }
+
+private:
+    TextSource* source_;
+    const NxChar* cursor_;
+};
 
 // A stream as the Windows run time reads wide text from it: in binary mode
 // raw UTF-16LE units, in text mode characters decoded from the current
@@ -47,17 +62,66 @@ struct StreamSource {
     std::mbstate_t state;
     unsigned char ahead[32];  // bytes taken from the stream and not yet decoded
     int aheadCount;
-    unsigned char last[32];   // the bytes of the unit `next` consumed last
-    int lastCount;
+    unsigned char last[32];   // the bytes of the unit `Next` consumed last
+    int lastCount;            // kLaneByte: that unit is one ASCII byte, lastUnit, not kept in `last`
     int32_t lastUnit;
     bool pushedBack;          // `lastUnit` was given back and comes again
     int32_t lowSurrogate;     // the second unit of a decoded character, or -1
+    // The next unit may be taken by the ASCII lane: a text stream with
+    // asciiShortcut, nothing read ahead or given back, no low half pending.
+    bool asciiLane;
 };
+constexpr int kLaneByte = -1;
 void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
-ScanReader StreamReader(StreamSource* source);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
 void CloseStreamSource(StreamSource* source);
+
+// One byte of the stream, without the stream's lock where the C library has
+// such a call: the caller holds the stream for the time of the scan (one
+// thread reads it), and the lock is taken by each byte otherwise.
+inline int GetStreamByte(FILE* stream) {
+#if defined(_WIN32)
+    return std::getc(stream);
+#else
+    return getc_unlocked(stream);
+#endif
+}
+
+// The unit after `byte`, the first byte that the ASCII lane did not take.
+int32_t NextStreamUnitFrom(StreamSource* source, int byte);
+// Every other case: a unit given back, the low half of a pair, bytes read
+// ahead, a binary stream or a shift state.
+int32_t NextStreamUnitSlow(StreamSource* source);
+
+class StreamReader {
+public:
+    explicit StreamReader(StreamSource* source) : source_(source) {}
+    // The ASCII lane: a text stream in the initial state with nothing read
+    // ahead or given back takes an ASCII byte as its unit at once.
+    int32_t Next() {
+        StreamSource* s = source_;
+        if (s->asciiLane) {
+            int byte = GetStreamByte(s->stream);
+            if (byte >= 0 && byte < 0x80) {
+                s->lastCount = kLaneByte;
+                s->lastUnit = byte;
+                return byte;
+            }
+            if (byte == EOF) return -1;
+            return NextStreamUnitFrom(s, byte);
+        }
+        return NextStreamUnitSlow(s);
+    }
+    void PushBack() {
+        source_->pushedBack = true;
+        source_->asciiLane = false;
+    }
+    void Finish() {}
+
+private:
+    StreamSource* source_;
+};
 
 // The current locale's decimal point as one unit ("." when it has none).
 NxChar LocaleDecimalPoint();
@@ -71,7 +135,18 @@ NxChar LocaleDecimalPoint();
 // Windows scanner does. The stores of "s" and "[" (wide or single-byte) are
 // bounded by `room` (see room.h); null leaves them unbounded, for
 // a text whose length the caller has measured.
-int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
+int ScanUnits(TextReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint, ScanRoom* room = nullptr);
+int ScanUnits(StreamReader reader, const NxChar* format, void* const* targets, int targetCount,
+              NxChar decimalPoint, ScanRoom* room = nullptr);
+
+// Scans one piece of a format in place (see ScanPiece) as ScanUnits scans
+// the piece's text on its own, followed by "%n" when `countAfter`: the
+// targets are the conversion's and, with `countAfter`, the one "%n" stores.
+// The piece must be plain.
+int ScanPlainPiece(TextReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
+                   int targetCount, NxChar decimalPoint, ScanRoom* room = nullptr);
+int ScanPlainPiece(StreamReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
+                   int targetCount, NxChar decimalPoint, ScanRoom* room = nullptr);
 
 }  // namespace nxio::crt

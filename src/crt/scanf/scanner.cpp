@@ -25,7 +25,7 @@ struct ScanDirective {
 };
 
 // Parses the directive after its "%"; returns the format position behind it.
-const NxChar* ParseDirective(const NxChar* f, ScanDirective* d) {
+inline const NxChar* ParseDirective(const NxChar* f, ScanDirective* d) {
     if (*f == '*') d->suppress = true, ++f;
     for (; *f >= '0' && *f <= '9'; ++f) {
         int32_t digit = *f - '0';
@@ -162,23 +162,37 @@ bool StoresWide(const ScanDirective& d) {
     return d.letter == 'c' || d.letter == 's';
 }
 
-Outcome ScanCharacters(ScanInput& input, const ScanDirective& d, void* target) {
+template <class Reader>
+Outcome ScanCharacters(ScanInput<Reader>& input, const ScanDirective& d, void* target) {
     TextStore store(target, StoresWide(d), nullptr);  // a width of characters into a cell, never a string target
-    ScanField field(input, d.width > 0 ? d.width : 1);
+    ScanField<Reader> field(input, d.width > 0 ? d.width : 1);
     int32_t unit = field.Next();
     if (unit < 0) return Outcome::kFailed;
     for (; unit >= 0; unit = field.Next()) store.Put(unit);
     return Outcome::kStored;
 }
 
-Outcome ScanString(ScanInput& input, const ScanDirective& d, void* target, ScanRoom* room) {
+template <class Reader>
+Outcome ScanString(ScanInput<Reader>& input, const ScanDirective& d, void* target, ScanRoom* room) {
     TextStore store(target, StoresWide(d), room);
-    ScanField field(input, d.width);
+    ScanField<Reader> field(input, d.width);
     int32_t unit = input.NextAfterSpace();
     // A single-byte string ("hs", "S") that meets the end of the input ends
     // the scan as an empty input does; a wide one fails like any field.
     if (unit < 0) return StoresWide(d) ? Outcome::kFailed : Outcome::kBrokenOff;
     field.Take();
+    if (room == nullptr && target != nullptr && StoresWide(d)) {
+        // Unbounded wide text (a measured source): the units go straight in.
+        auto* out = static_cast<unsigned char*>(target);
+        for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
+            uint16_t wideUnit = static_cast<uint16_t>(unit);
+            std::memcpy(out, &wideUnit, 2);
+            out += 2;
+        }
+        input.Back(unit);
+        std::memset(out, 0, 2);
+        return Outcome::kStored;
+    }
     for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
         if (!store.Put(unit)) return input.Back(unit), store.End(), Outcome::kNoRoom;
     }
@@ -187,9 +201,10 @@ Outcome ScanString(ScanInput& input, const ScanDirective& d, void* target, ScanR
     return Outcome::kStored;
 }
 
-Outcome ScanSet(ScanInput& input, const ScanDirective& d, void* target, ScanRoom* room) {
+template <class Reader>
+Outcome ScanSet(ScanInput<Reader>& input, const ScanDirective& d, void* target, ScanRoom* room) {
     TextStore store(target, StoresWide(d), room);
-    ScanField field(input, d.width);
+    ScanField<Reader> field(input, d.width);
     int32_t unit = field.Next();
     int32_t count = 0;
     for (; unit >= 0 && InSet(d, unit); unit = field.Next()) {
@@ -201,7 +216,8 @@ Outcome ScanSet(ScanInput& input, const ScanDirective& d, void* target, ScanRoom
     return count > 0 ? Outcome::kStored : Outcome::kFailed;
 }
 
-Outcome ScanFloat(ScanInput& input, const ScanDirective& d, void* target, NxChar decimalPoint, int assigned) {
+template <class Reader>
+Outcome ScanFloat(ScanInput<Reader>& input, const ScanDirective& d, void* target, NxChar decimalPoint, int assigned) {
     double value = 0;
     FloatField read = ReadFloatField(input, d.width, decimalPoint, assigned > 0, &value);
     if (read == FloatField::kNoMatch) return Outcome::kFailed;
@@ -217,7 +233,8 @@ Outcome ScanFloat(ScanInput& input, const ScanDirective& d, void* target, NxChar
     return Outcome::kStored;
 }
 
-Outcome ScanInteger(ScanInput& input, const ScanDirective& d, void* target) {
+template <class Reader>
+Outcome ScanInteger(ScanInput<Reader>& input, const ScanDirective& d, void* target) {
     uint64_t value = 0;
     if (!ReadIntegerField(input, d.width, d.letter, &value)) return Outcome::kFailed;
     // "p" is 32 bits whatever its prefix, unless "I64".
@@ -226,7 +243,7 @@ Outcome ScanInteger(ScanInput& input, const ScanDirective& d, void* target) {
     return Outcome::kStored;
 }
 
-bool IsConversionLetter(NxChar letter) {
+inline bool IsConversionLetter(NxChar letter) {
     switch (letter) {
         case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p':
         case 'e': case 'E': case 'f': case 'g': case 'G':
@@ -237,12 +254,33 @@ bool IsConversionLetter(NxChar letter) {
     }
 }
 
-}  // namespace
+// The directive of a plain piece's storing conversion, whose letter the
+// piece names: "S" read as "s", a set form (also "<...>") as "[...]" from its
+// opening character to its letter.
+// (A set form has no width or prefix: it follows its "%" at once.)
+const NxChar* ParsePieceConversion(const ScanPiece& piece, ScanDirective* d) {
+    if (piece.setStart < 0) {
+        const NxChar* after = ParseDirective(piece.format + piece.conversion + 1, d);
+        d->letter = piece.letterAs;
+        return after;
+    }
+    const NxChar* members = piece.format + piece.setStart + 1;
+    d->letter = '[';
+    d->setNegated = *members == '^';
+    d->setBegin = d->setNegated ? members + 1 : members;
+    d->setEnd = piece.format + piece.letter;
+    return d->setEnd + 1;
+}
 
-int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int targetCount,
-              NxChar decimalPoint, ScanRoom* room) {
-    ScanInput input(reader);
-    if (*format == 0) return 0;
+// The directive loop over format[0 ..] up to its NUL, or over a plain piece
+// up to its letter (then followed by "%n" when countAfter).
+template <class Reader>
+__attribute__((always_inline)) inline int ScanDirectives(Reader reader, const NxChar* format, const ScanPiece* piece, bool countAfter,
+                   void* const* targets, int targetCount, NxChar decimalPoint, ScanRoom* room) {
+    ScanInput<Reader> input(reader);
+    const NxChar* end = piece != nullptr ? piece->format + piece->letter + 1 : nullptr;
+    const NxChar* conversion = piece != nullptr ? piece->format + piece->conversion : nullptr;
+    if (format == end || *format == 0) return 0;
     int32_t first = input.Next();
     if (first < 0) return -1;  // empty input: the end is reported before anything is matched
     input.Back(first);
@@ -250,9 +288,18 @@ int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int
     int assigned = 0;
     int used = 0;
     const NxChar* f = format;
-    while (*f != 0) {
+    while (true) {
+        if (f == end) {
+            // the "%n" after a piece
+            if (countAfter && used < targetCount) {
+                StoreInteger(targets[used], static_cast<uint64_t>(static_cast<int64_t>(input.consumed())),
+                             Size::kDefault);
+            }
+            break;
+        }
+        if (*f == 0) break;
         if (IsScanSpace(*f)) {
-            while (IsScanSpace(*f)) ++f;
+            while (f != end && IsScanSpace(*f)) ++f;
             input.Back(input.NextAfterSpace());
             continue;
         }
@@ -263,7 +310,7 @@ int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int
             continue;
         }
         ScanDirective d;
-        f = ParseDirective(f + 1, &d);
+        f = f == conversion ? ParsePieceConversion(*piece, &d) : ParseDirective(f + 1, &d);
         if (d.letter == 0) break;  // the format ended inside the directive
         if (!IsConversionLetter(d.letter)) {
             // "%%", and any letter that is no conversion, match that character
@@ -309,6 +356,31 @@ int ScanUnits(ScanReader reader, const NxChar* format, void* const* targets, int
         if (!d.suppress) ++assigned;
     }
     return assigned;
+}
+
+}  // namespace
+
+// (The wrappers below take the loop in whole, each for its reader.)
+int ScanUnits(TextReader reader, const NxChar* format, void* const* targets, int targetCount, NxChar decimalPoint,
+              ScanRoom* room) {
+    return ScanDirectives(reader, format, nullptr, false, targets, targetCount, decimalPoint, room);
+}
+
+int ScanUnits(StreamReader reader, const NxChar* format, void* const* targets, int targetCount,
+              NxChar decimalPoint, ScanRoom* room) {
+    return ScanDirectives(reader, format, nullptr, false, targets, targetCount, decimalPoint, room);
+}
+
+int ScanPlainPiece(TextReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
+                   int targetCount, NxChar decimalPoint, ScanRoom* room) {
+    return ScanDirectives(reader, piece.format + piece.start, &piece, countAfter, targets, targetCount,
+                          decimalPoint, room);
+}
+
+int ScanPlainPiece(StreamReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
+                   int targetCount, NxChar decimalPoint, ScanRoom* room) {
+    return ScanDirectives(reader, piece.format + piece.start, &piece, countAfter, targets, targetCount,
+                          decimalPoint, room);
 }
 
 }  // namespace nxio::crt

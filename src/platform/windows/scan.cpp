@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "platform/platform.h"
+#include "crt/scanf/piece.h"
 #include "platform/windows/msvcrt.h"
 
 namespace nxio::platform {
@@ -202,5 +203,29 @@ int ScanStream(FILE* stream, bool /*binaryMode*/, const NxChar* format, void* co
     return MsvcrtFwscanf(stream, format, t.address[0], t.address[1], t.address[2], t.address[3], t.address[4],
                    t.address[5], t.address[6], t.address[7]);
 }
+
+// msvcrt reads the locale itself.
+void BeginTextScan(ScanCall* call) { *call = ScanCall{nullptr, false, false, 0}; }
+
+int ScanTextPiece(ScanCall* /*call*/, const NxChar* source, const ScanPiece& piece, void* target,
+                  int32_t* consumed) {
+    crt::PieceText own(piece, true);
+    if (own.text() == nullptr) return kNoPieceMemory;
+    void* targets[2] = {target, consumed};
+    return ScanText(source, own.text(), targets, 2);
+}
+
+void BeginStreamScan(ScanCall* call, FILE* stream, bool binaryMode) {
+    *call = ScanCall{stream, binaryMode, false, 0};
+}
+
+int ScanStreamPiece(ScanCall* call, const ScanPiece& piece, void* target, ScanRoom* room) {
+    crt::PieceText own(piece, false);
+    if (own.text() == nullptr) return kNoPieceMemory;
+    void* targets[1] = {target};
+    return ScanStream(call->stream, call->binaryMode, own.text(), targets, 1, room);
+}
+
+void EndStreamScan(const ScanCall& /*call*/) {}
 
 }  // namespace nxio::platform
