@@ -90,7 +90,8 @@ bool ParseStringConversion(const NxChar* format, int32_t start, StringConversion
 void WriteConversion(wchar_t* out, int64_t width, bool narrow, bool word, const StringConversion& c) {
     int length = std::swprintf(out, 24, L"%%%d%ls", static_cast<int>(width), narrow ? L"h" : L"");
     if (word) {
-        out[length] = 's', out[length + 1] = 0;
+        out[length] = 's';
+        out[length + 1] = 0;
         return;
     }
     std::memcpy(out + length, c.set, c.setLength * sizeof(wchar_t));
@@ -119,7 +120,10 @@ int BoundedStringScan(FILE* stream, const NxChar* format, void* target, ScanRoom
     // An object gets room for one character before the field is read.
     while (fitting(0) == 0 && room->grow != nullptr) {
         void* grown = room->grow(room->context, &room->units);
-        if (grown == nullptr) return room->cut = true, 0;
+        if (grown == nullptr) {
+            room->cut = true;
+            return 0;
+        }
         base = static_cast<unsigned char*>(grown);
     }
     const int64_t width = fitting(0);
@@ -139,7 +143,8 @@ int BoundedStringScan(FILE* stream, const NxChar* format, void* target, ScanRoom
         if (result != 1) return result;
         std::ungetwc(probed[0], stream);
         if (room->units >= 1) std::memset(base, 0, static_cast<size_t>(nulBytes));
-        return room->cut = true, 0;
+        room->cut = true;
+        return 0;
     }
     if (result != 1 || bounded) return result;
     // A field that ended short of the width ended by itself. (A single-byte
@@ -149,7 +154,10 @@ int BoundedStringScan(FILE* stream, const NxChar* format, void* target, ScanRoom
     int64_t left = c.width > 0 ? c.width - firstWidth : -1;  // characters a given width still allows
     const size_t conversionSize = c.setLength + 32;
     auto* peek = static_cast<wchar_t*>(std::malloc(2 * conversionSize * sizeof(wchar_t)));
-    if (peek == nullptr) return room->cut = true, 0;
+    if (peek == nullptr) {
+        room->cut = true;
+        return 0;
+    }
     wchar_t* more = peek + conversionSize;
     WriteConversion(peek, 1, false, false, c);
     while (left != 0) {
@@ -159,7 +167,10 @@ int BoundedStringScan(FILE* stream, const NxChar* format, void* target, ScanRoom
         int count = 2;
         if (c.narrow) {
             count = std::wctomb(bytes, next[0]);
-            if (count <= 0 || count > static_cast<int>(sizeof bytes)) bytes[0] = static_cast<char>(next[0]), count = 1;
+            if (count <= 0 || count > static_cast<int>(sizeof bytes)) {
+                bytes[0] = static_cast<char>(next[0]);
+                count = 1;
+            }
         } else {
             std::memcpy(bytes, next, 2);
         }

@@ -1,0 +1,212 @@
+// The scanner's field readers, one per letter family: characters ("c" "C"),
+// strings ("s" "S"), sets ("["), floating numbers and integers, each reading
+// its field from the input and storing it through its target; and TextStore,
+// the store of a text bounded by the target's ScanRoom. Templates over the
+// reader, defined here so that they are inlined in the directive loop.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "crt/scanf/directive.h"
+#include "crt/scanf/input.h"
+
+namespace nxio::crt {
+
+// Members are single units and ranges "a-z" (either order); a "-" first or
+// last is a member. A leading "]" begins no range: in "]-." the "-" is a
+// member of its own, as the Windows scanner reads it.
+inline bool InSet(const ScanDirective& d, int32_t unit) {
+    bool found = false;
+    for (const NxChar* p = d.setBegin; p < d.setEnd && !found; ++p) {
+        bool leadingBracket = p == d.setBegin && *p == ']';
+        if (p + 2 < d.setEnd && p[1] == '-' && !leadingBracket) {
+            int32_t low = p[0], high = p[2];
+            if (low > high) {
+                low = p[2];
+                high = p[0];
+            }
+            found = unit >= low && unit <= high;
+            p += 2;
+        } else {
+            found = unit == *p;
+        }
+    }
+    return found != d.setNegated;
+}
+
+inline void StoreBytes(void* target, const void* value, size_t size) {
+    if (target != nullptr) std::memcpy(target, value, size);
+}
+
+inline void StoreIntegerBytes(void* target, uint64_t value, StoreSize size) {
+    if (size == StoreSize::kInt64) {
+        StoreBytes(target, &value, 8);
+    } else if (size == StoreSize::kShort) {
+        uint16_t low = static_cast<uint16_t>(value);
+        StoreBytes(target, &low, 2);
+    } else {
+        uint32_t low = static_cast<uint32_t>(value);
+        StoreBytes(target, &low, 4);
+    }
+}
+
+// Stores characters one after another, wide (two bytes each) or as single
+// bytes: the low byte of the unit, which is what the Windows run time keeps
+// of a wide character that it narrows. With a room, a character is stored
+// only while it and the NUL after it fit (the target grown when it can).
+// The room counts 16-bit characters, so single bytes take half as much of
+// it; the NUL always fits a room of at least one character.
+class TextStore {
+public:
+    TextStore(void* target, bool wide, ScanRoom* room)
+        : target_(static_cast<unsigned char*>(target)), wide_(wide), room_(room) {}
+    // False, with nothing stored, when the character finds no room.
+    bool Put(int32_t unit) {
+        if (target_ == nullptr) return true;
+        if (room_ != nullptr && Bytes(count_ + 2) > room_->units * 2 && !Grow(count_ + 2)) return false;
+        Write(unit);
+        ++count_;
+        return true;
+    }
+    void End() {
+        if (target_ == nullptr || (room_ != nullptr && Bytes(count_ + 1) > room_->units * 2)) return;
+        Write(0);
+    }
+
+private:
+    // The bytes of `count` characters.
+    int64_t Bytes(int64_t count) const { return wide_ ? count * 2 : count; }
+    bool Grow(int64_t need) {
+        while (room_->units * 2 < Bytes(need)) {
+            void* grown = room_->grow != nullptr ? room_->grow(room_->context, &room_->units) : nullptr;
+            if (grown == nullptr) {
+                room_->cut = true;
+                return false;
+            }
+            target_ = static_cast<unsigned char*>(grown);
+        }
+        return true;
+    }
+    void Write(int32_t unit) {
+        if (wide_) {
+            uint16_t wideUnit = static_cast<uint16_t>(unit);
+            std::memcpy(target_ + count_ * 2, &wideUnit, 2);
+        } else {
+            target_[count_] = static_cast<unsigned char>(unit);
+        }
+    }
+
+    unsigned char* target_;
+    bool wide_;
+    ScanRoom* room_;
+    int64_t count_ = 0;
+};
+
+// kBrokenOff ends the scan as the end of the input does: -1 when nothing was
+// assigned yet.
+// kNoRoom: a string field found no room for all of it (ScanRoom::cut).
+enum class FieldOutcome { kStored, kFailed, kBrokenOff, kNoRoom };
+
+// "c" and "s" store wide characters unless "h"; "C" and "S" single bytes
+// unless "l"; "[" always wide.
+inline bool StoresWide(const ScanDirective& d) {
+    if (d.letter == '[') return true;
+    if (d.longPrefix) return true;
+    if (d.shortPrefix) return false;
+    return d.letter == 'c' || d.letter == 's';
+}
+
+template <class Reader>
+FieldOutcome ReadCharacterField(ScanInput<Reader>& input, const ScanDirective& d, void* target) {
+    TextStore store(target, StoresWide(d), nullptr);  // a width of characters into a cell, never a string target
+    ScanField<Reader> field(input, d.width > 0 ? d.width : 1);
+    int32_t unit = field.Next();
+    if (unit < 0) return FieldOutcome::kFailed;
+    for (; unit >= 0; unit = field.Next()) store.Put(unit);
+    return FieldOutcome::kStored;
+}
+
+template <class Reader>
+FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, void* target, ScanRoom* room) {
+    TextStore store(target, StoresWide(d), room);
+    ScanField<Reader> field(input, d.width);
+    int32_t unit = input.NextAfterSpace();
+    // A single-byte string ("hs", "S") that meets the end of the input ends
+    // the scan as an empty input does; a wide one fails like any field.
+    if (unit < 0) return StoresWide(d) ? FieldOutcome::kFailed : FieldOutcome::kBrokenOff;
+    field.Take();
+    if (room == nullptr && target != nullptr && StoresWide(d)) {
+        // Unbounded wide text (a measured source): the units go straight in.
+        auto* out = static_cast<unsigned char*>(target);
+        for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
+            uint16_t wideUnit = static_cast<uint16_t>(unit);
+            std::memcpy(out, &wideUnit, 2);
+            out += 2;
+        }
+        input.Back(unit);
+        std::memset(out, 0, 2);
+        return FieldOutcome::kStored;
+    }
+    for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
+        if (!store.Put(unit)) {
+            input.Back(unit);
+            store.End();
+            return FieldOutcome::kNoRoom;
+        }
+    }
+    input.Back(unit);
+    store.End();
+    return FieldOutcome::kStored;
+}
+
+template <class Reader>
+FieldOutcome ReadSetField(ScanInput<Reader>& input, const ScanDirective& d, void* target, ScanRoom* room) {
+    TextStore store(target, StoresWide(d), room);
+    ScanField<Reader> field(input, d.width);
+    int32_t unit = field.Next();
+    int32_t count = 0;
+    for (; unit >= 0 && InSet(d, unit); unit = field.Next()) {
+        if (!store.Put(unit)) {
+            input.Back(unit);
+            store.End();
+            return FieldOutcome::kNoRoom;
+        }
+        ++count;
+    }
+    input.Back(unit);
+    store.End();  // also when nothing matched: the Windows scanner leaves an empty text
+    return count > 0 ? FieldOutcome::kStored : FieldOutcome::kFailed;
+}
+
+// The number fields: read by ReadFloatField and ReadIntegerField, stored in
+// the size the prefixes give.
+template <class Reader>
+FieldOutcome StoreFloatField(ScanInput<Reader>& input, const ScanDirective& d, void* target, NxChar decimalPoint,
+                             int assigned) {
+    double value = 0;
+    FloatField read = ReadFloatField(input, d.width, decimalPoint, assigned > 0, &value);
+    if (read == FloatField::kNoMatch) return FieldOutcome::kFailed;
+    if (read == FloatField::kBrokenOff) return FieldOutcome::kBrokenOff;
+    // The width follows "l", "L" and "h" (as the Windows run time reads it),
+    // wherever they stand among the prefixes; "I64" and "I32" leave a float.
+    if (d.doubleFloat) {
+        StoreBytes(target, &value, 8);
+    } else {
+        float single = static_cast<float>(value);
+        StoreBytes(target, &single, 4);
+    }
+    return FieldOutcome::kStored;
+}
+
+template <class Reader>
+FieldOutcome StoreIntegerField(ScanInput<Reader>& input, const ScanDirective& d, void* target) {
+    uint64_t value = 0;
+    if (!ReadIntegerField(input, d.width, d.letter, &value)) return FieldOutcome::kFailed;
+    // "p" is 32 bits whatever its prefix, unless "I64".
+    StoreSize size = d.letter == 'p' && d.size != StoreSize::kInt64 ? StoreSize::kLong : d.size;
+    StoreIntegerBytes(target, value, size);
+    return FieldOutcome::kStored;
+}
+
+}  // namespace nxio::crt
