@@ -192,10 +192,12 @@ void Publish(KeyTable& keys, const DataLibraryOptions& options) {
     auto put = [&](bool publish, const char* name, void* value) {
         if (publish) keys.Put(name, std::strlen(name), NX_KEY_DATA_LIBRARY, value);
     };
-    put(options.publishRegNxDataType, "RegNxDataType", reinterpret_cast<void*>(&RegNxDataTypeOperation));
-    put(options.publishIsNxData, "IsNxData", reinterpret_cast<void*>(&IsNxDataOperation));
-    put(options.publishNewNxDataArray, "NewNxDataArray", reinterpret_cast<void*>(&NewNxDataArrayOperation));
-    put(options.publishDelNxDataArray, "DelNxDataArray", reinterpret_cast<void*>(&DelNxDataArrayOperation));
+    put(options.publishRegNxDataType, NX_KEY_NAME_REG_NX_DATA_TYPE, reinterpret_cast<void*>(&RegNxDataTypeOperation));
+    put(options.publishIsNxData, NX_KEY_NAME_IS_NX_DATA, reinterpret_cast<void*>(&IsNxDataOperation));
+    put(options.publishNewNxDataArray, NX_KEY_NAME_NEW_NX_DATA_ARRAY,
+        reinterpret_cast<void*>(&NewNxDataArrayOperation));
+    put(options.publishDelNxDataArray, NX_KEY_NAME_DEL_NX_DATA_ARRAY,
+        reinterpret_cast<void*>(&DelNxDataArrayOperation));
 }
 
 void ResetLibrary() {

@@ -64,7 +64,8 @@ void Reset(const DataLibraryOptions& options) {
     // The data-object library's operations first, then the output function:
     // the key table is searched in this order.
     data::Publish(e.keys, options);
-    e.keys.Put("NxMessage", 9, NX_KEY_MESSAGE, reinterpret_cast<void*>(&HostOutput));
+    e.keys.Put(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE,
+               reinterpret_cast<void*>(&HostOutput));
 }
 
 bool Load(const std::string& path, std::string* error) {
@@ -75,7 +76,7 @@ bool Load(const std::string& path, std::string* error) {
     }
     void* module = OpenLibrary(path, error);
     if (module == nullptr) return false;
-    auto entry = reinterpret_cast<NxDllEntry>(FindSymbol(module, "NxDll32W"));
+    auto entry = reinterpret_cast<NxDllEntry>(FindSymbol(module, NX_ENTRY_NAME));
     if (entry == nullptr) {
         if (error != nullptr) *error = path + ": no NxDll32W export";
         CloseLibrary(module);
@@ -172,7 +173,7 @@ void ClearOutput() {
     engine().outputCount = 0;
 }
 
-void* MessageKeyValue() { return KeyValue("NxMessage", NX_KEY_MESSAGE); }
+void* MessageKeyValue() { return KeyValue(NX_KEY_NAME_MESSAGE, NX_KEY_MESSAGE); }
 
 Pool& CallPool() { return engine().pool; }
 void* CallHandle() { return &engine().frame; }

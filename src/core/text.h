@@ -1,5 +1,5 @@
 // Measuring wide texts. The engines measure the text of a string object or of
-// the pool at every call (a target's length at each append, a source's end),
+// the pool at every call (a target's length once per call, a source's end),
 // so texts of many thousand characters are measured often.
 #pragma once
 

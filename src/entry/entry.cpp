@@ -89,13 +89,9 @@ const NxChar kConstantRefused[] = NX_TEXT("NxIO注册常量失败！");
 const NxChar kNeedsDataLibrary[] = NX_TEXT("该库需要NxData32W.dll的支持！请先加载NxData32W.dll。");
 const NxChar kCaption[] = NX_TEXT("NxIO");
 
-const NxChar* const kDataTypeNames[kDataTypeCount] = {
-    NX_TEXT("int8"),     NX_TEXT("Uint8"),    NX_TEXT("int16"),    NX_TEXT("Uint16"),   NX_TEXT("wchar"),
-    NX_TEXT("int32"),    NX_TEXT("Uint32"),   NX_TEXT("int64"),    NX_TEXT("Uint64"),   NX_TEXT("real32"),
-    NX_TEXT("real64"),   NX_TEXT("complex"),  NX_TEXT("int8_s"),   NX_TEXT("Uint8_s"),  NX_TEXT("int16_s"),
-    NX_TEXT("Uint16_s"), NX_TEXT("wchar_s"),  NX_TEXT("int32_s"),  NX_TEXT("Uint32_s"), NX_TEXT("int64_s"),
-    NX_TEXT("Uint64_s"), NX_TEXT("real32_s"), NX_TEXT("real64_s"), NX_TEXT("complex_s"), NX_TEXT("class"),
-};
+// The header's list, in the order of the DataType enum (core/host_api.h).
+static_assert(kDataTypeCount == NX_DATA_TYPE_COUNT, "one id per built-in type name");
+const NxChar* const kDataTypeNames[kDataTypeCount] = {NX_DATA_TYPE_NAMES};
 
 template <typename Pointer>
 void Bind(Pointer& slot, void* address) {

@@ -59,7 +59,8 @@ struct MessageWriter {
 
 int64_t FormatToMessage(Cell* cells, int32_t count, void* callHandle) {
     if (count < 1) return -1;
-    auto output = reinterpret_cast<NxOutputFunction>(host.SearchKey("NxMessage", 9, NX_KEY_MESSAGE));
+    auto output = reinterpret_cast<NxOutputFunction>(
+        host.SearchKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE));
     if (output == nullptr) return -1;
     FormatArguments arguments{cells, 1, count, GetStringPool(callHandle)};
     int32_t address = ReadInt32(&cells[0], callContext.flavour);

@@ -103,7 +103,8 @@ struct TargetWriter {
 
 void SetMessageKey(void* value) {
     int32_t flag = 1;
-    host.InsertKey("NxMessage", 9, NX_KEY_MESSAGE, value, nullptr, &flag);  // the result is not looked at
+    // The result is not looked at.
+    host.InsertKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE, value, nullptr, &flag);
 }
 
 int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* callHandle) {
@@ -119,7 +120,7 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
         return -1;
     }
     target = object;
-    void* saved = host.SearchKey("NxMessage", 9, NX_KEY_MESSAGE);
+    void* saved = host.SearchKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE);
     SetMessageKey(reinterpret_cast<void*>(&AppendToTarget));
     BeginEngineCall(flavour, name, errors::kSprintfEngineBase, callHandle, errors::kSprintfChannelBase);
     int64_t result = FormatToMessage(cells + 1, count - 1, callHandle);

@@ -52,10 +52,7 @@ int64_t StringPosition(void* context) { return static_cast<StringScan*>(context)
 
 int64_t StringRoom(void* context) {
     auto* scan = static_cast<StringScan*>(context);
-    const NxChar* rest = scan->source + scan->consumed;
-    int64_t length = 0;
-    while (rest[length] != 0) ++length;
-    return length + 1;
+    return TextLength(scan->source + scan->consumed) + 1;
 }
 
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.

@@ -174,7 +174,7 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
         ObjectRoom objectRoom{nullptr, 0};
         NxChar letter = format[i];
         // "]" and ">" close a set form; without the "[" or "<" that opens it
-        // there is no set to rewrite, and they are no letter.
+        // there is no set form, and they are no letter.
         if ((letter == ']' || letter == '>') && c.setStart < 0) return Fail(errors.letter);
         switch (letter) {
             case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':

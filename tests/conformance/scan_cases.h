@@ -1,7 +1,7 @@
 // Cases of the wide scanner, each with what the Windows run time's swscanf and
 // fwscanf produce: the result, the characters consumed and what was stored
 // through each target, with its width. The module's own scanner runs them on
-// Linux (tests/scan_scanner_test.cpp); the Windows build runs the same table
+// Linux (tests/crt_scanf_test.cpp); the Windows build runs the same table
 // against the real functions.
 //
 // A run passes kScanTargets targets, each a buffer filled with kScanFill;
