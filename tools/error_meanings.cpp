@@ -22,24 +22,49 @@ struct ArgumentsOfCode {
     int argument;
     int otherArgument;
 };
+using nxio::errors::Code;
+namespace e = nxio::errors;
 const ArgumentsOfCode kArguments[] = {
-    {"io::printf", 4, 1, 0},
-    {"io::sprintf", 1, 1, 0}, {"io::sprintf", 2, 1, 0}, {"io::sprintf", 6, 2, 0},
-    {"io::fprintf", 1, 1, 0}, {"io::fprintf", 2, 1, 0}, {"io::fprintf", 3, 2, 0},
-    {"io::sscanf", 1, 1, 0}, {"io::sscanf", 2, 2, 0},
-    {"io::nsscanf", 1, 1, 0}, {"io::nsscanf", 2, 2, 0},
-    {"io::fscanf", 1, 1, 0}, {"io::fscanf", 2, 1, 0}, {"io::fscanf", 3, 2, 0},
-    {"io::setlocale", 1, 2, 3},
-    {"io::fopen", 1, 1, 0}, {"io::fopen", 2, 1, 0}, {"io::fopen", 3, 2, 3}, {"io::fopen", 4, 3, 0},
-    {"io::fwrite", 2, 1, 0}, {"io::fwrite", 3, 1, 0}, {"io::fwrite", 4, 2, 0}, {"io::fwrite", 5, 4, 0},
-    {"io::fwrite", 6, 3, 0},
-    {"io::fread", 2, 1, 0}, {"io::fread", 3, 1, 0}, {"io::fread", 4, 2, 0}, {"io::fread", 5, 4, 5},
-    {"io::fread", 6, 3, 0},
-    {"io::fseek", 1, 3, 0}, {"io::fseek", 2, 1, 0}, {"io::fseek", 3, 1, 0},
-    {"io::feof", 1, 1, 0}, {"io::feof", 2, 1, 0},
-    {"io::fflush", 1, 1, 0}, {"io::fflush", 2, 1, 0},
-    {"io::ftell", 1, 1, 0}, {"io::ftell", 2, 1, 0},
-    {"io::rewind", 1, 1, 0}, {"io::rewind", 2, 1, 0},
+    {"io::printf", Code(e::PrintfError::kBadFormatAddress), 1, 0},
+    {"io::sprintf", Code(e::SprintfError::kTargetNotStringObject), 1, 0},
+    {"io::sprintf", Code(e::SprintfError::kBadTargetHeader), 1, 0},
+    {"io::sprintf", Code(e::SprintfError::kBadFormatAddress), 2, 0},
+    {"io::fprintf", Code(e::FprintfError::kNotFile), 1, 0},
+    {"io::fprintf", Code(e::FprintfError::kFileClosed), 1, 0},
+    {"io::fprintf", Code(e::FprintfError::kBadFormatAddress), 2, 0},
+    {"io::sscanf", Code(e::SscanfError::kBadSource), 1, 0},
+    {"io::sscanf", Code(e::SscanfError::kBadFormatAddress), 2, 0},
+    {"io::nsscanf", Code(e::NsscanfError::kBadSource), 1, 0},
+    {"io::nsscanf", Code(e::NsscanfError::kBadFormatAddress), 2, 0},
+    {"io::fscanf", Code(e::FscanfError::kNotFile), 1, 0},
+    {"io::fscanf", Code(e::FscanfError::kFileClosed), 1, 0},
+    {"io::fscanf", Code(e::FscanfError::kBadFormatAddress), 2, 0},
+    {"io::setlocale", Code(e::SetlocaleError::kOutsidePool), 2, 3},
+    {"io::fopen", Code(e::FopenError::kNotFile), 1, 0},
+    {"io::fopen", Code(e::FopenError::kAlreadyOpen), 1, 0},
+    {"io::fopen", Code(e::FopenError::kOutsidePool), 2, 3},
+    {"io::fopen", Code(e::FopenError::kBadMode), 3, 0},
+#define NXRUN_BINARY_ARGUMENTS(function, Name)                         \
+    {function, Code(e::Name##Error::kNotFile), 1, 0},                   \
+    {function, Code(e::Name##Error::kFileClosed), 1, 0},                \
+    {function, Code(e::Name##Error::kBadObject), 2, 0},                 \
+    {function, Code(e::Name##Error::kBadSizeCode), 3, 0}
+    NXRUN_BINARY_ARGUMENTS("io::fwrite", Fwrite),
+    {"io::fwrite", Code(e::FwriteError::kBadText), 4, 0},
+    NXRUN_BINARY_ARGUMENTS("io::fread", Fread),
+    {"io::fread", Code(e::FreadError::kBadText), 4, 5},
+#undef NXRUN_BINARY_ARGUMENTS
+    {"io::fseek", Code(e::FseekError::kBadOrigin), 3, 0},
+    {"io::fseek", Code(e::FseekError::kFileClosed), 1, 0},
+    {"io::fseek", Code(e::FseekError::kNotFile), 1, 0},
+#define NXRUN_STATUS_ARGUMENTS(function)                                \
+    {function, Code(e::StreamStatusError::kFileClosed), 1, 0},          \
+    {function, Code(e::StreamStatusError::kNotFile), 1, 0}
+    NXRUN_STATUS_ARGUMENTS("io::feof"),
+    NXRUN_STATUS_ARGUMENTS("io::fflush"),
+    NXRUN_STATUS_ARGUMENTS("io::ftell"),
+    NXRUN_STATUS_ARGUMENTS("io::rewind"),
+#undef NXRUN_STATUS_ARGUMENTS
 };
 
 // What `help io::NAME` shows of each function besides its codes: a call in
