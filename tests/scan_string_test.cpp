@@ -380,6 +380,29 @@ TEST_F(ScanStringTest, LiteralsSuppressionAndPercent) {
     ExpectNoError();
 }
 
+// After "%*%" the scanner takes that "%" as a letter of its own and reads a
+// "%s" right behind it as a conversion, where the walk sees the pair "%%" and
+// plain text: the scanner would store a text into the cell of the "%d" that
+// ends the piece. A piece whose conversions the two read differently is
+// refused with code 9, nothing stored; one where they agree still works.
+TEST_F(ScanStringTest, PieceThatTheScannerReadsOtherwiseIsRefused) {
+    for (const Text name : {u"io::sscanf", u"io::nsscanf"}) {
+        SCOPED_TRACE(nxhost::ToUtf8(name));
+        int64_t source = name == u"io::sscanf" ? Obj(u"%ab 5") : Str(u"%ab 5");
+        std::vector<int64_t> cells = {77};
+        nxhost::ClearError();
+        EXPECT_EQ(-1, Scan(name, source, u"%*%%sn %d", cells));
+        ExpectError(kInt, name, 9);
+        EXPECT_EQ(77, cells[0]);
+        cells = {77};
+        nxhost::ClearError();
+        int64_t numbers = name == u"io::sscanf" ? Obj(u"1 5") : Str(u"1 5");
+        EXPECT_EQ(3, Scan(name, numbers, u"%*d %d", cells));  // both read a suppressed field, then "%d"
+        ExpectNoError();
+        EXPECT_EQ(5, cells[0]);
+    }
+}
+
 TEST_F(ScanStringTest, NumbersFollowTheLocaleDecimalPoint) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous == nullptr ? "C" : previous;

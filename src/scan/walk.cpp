@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/string_object.h"
+#include "crt/scanf/directive.h"
 
 namespace nxio::scan {
 
@@ -52,6 +53,32 @@ bool SetEndsAtItsLetter(const NxChar* format, const Conversion& c) {
         for (int32_t i = first + 1; i < c.letter; ++i) {
             if (format[i] == ']') return false;  // a leading "]" is a member, any later one ends the set
         }
+    }
+    return true;
+}
+
+// Whether the scanner, reading the piece format[pieceStart .. letter] by its
+// own grammar, meets no conversion that stores other than the walk's own, the
+// one that begins at `conversion`. They can differ only in a piece that holds
+// "%%" or "%*": the walk steps over those two characters, while the scanner
+// reads a suppressed directive whole, so that after "%*%" it takes that "%"
+// as the letter and a "%s" right behind it as a conversion of its own, which
+// would store through the target the walk prepared for a later letter.
+bool ScannerAgreesOnThePiece(const NxChar* format, int32_t pieceStart, int32_t conversion, int32_t letter) {
+    int32_t p = pieceStart;
+    while (p <= letter) {
+        if (format[p] != '%') {
+            ++p;
+            continue;
+        }
+        if (p == conversion) return true;  // the walk's own conversion ends the piece
+        crt::ScanDirective directive;
+        const NxChar* after = crt::ParseDirective(format + p + 1, &directive);
+        if (directive.letter == 0) return true;  // the format ends inside it
+        const NxChar* letterAt = directive.letter == '[' ? directive.setBegin - (directive.setNegated ? 2 : 1) : after - 1;
+        if (letterAt - format > letter) return true;  // the piece ends inside it: the scanner stores nothing
+        if (!directive.suppress && crt::IsConversionLetter(directive.letter)) return false;
+        p = static_cast<int32_t>(after - format);
     }
     return true;
 }
@@ -176,6 +203,10 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
         // "]" and ">" close a set form; without the "[" or "<" that opens it
         // there is no set form, and they are no letter.
         if ((letter == ']' || letter == '>') && c.setStart < 0) return Fail(errors.letter);
+        // ("%n" hands no piece to the scanner.)
+        if (!plain && letter != 'n' && !ScannerAgreesOnThePiece(format, pieceStart, conversionStart, i)) {
+            return Fail(errors.letter);
+        }
         switch (letter) {
             case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
                 ZeroCell(cell);
