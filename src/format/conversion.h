@@ -8,6 +8,7 @@
 
 #include "core/call.h"
 #include "core/text.h"
+#include "crt/printf/printf.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -90,6 +91,23 @@ const NxChar* StringObjectText(const Cell* cell, int64_t* length);
 // the spec ended in place for the call. Returns the formatter's count, or -1
 // when it failed or the piece needs more than kPieceCapacity - 1 characters.
 int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value);
+
+// The piece of an integer conversion (spec from "%" through `letter`) made
+// straight into `out`, which has room for `capacity` characters (no NUL is
+// written), when the platform's message pieces are the own formatter's and
+// the spec is one of its common integer specs: the characters MakeMessagePiece
+// would make. Returns their count, or -1 having written nothing; the piece is
+// then MakeMessagePiece's to make (or to fail).
+inline int32_t FormatCommonIntegerPiece(const NxChar* spec, const NxChar* letter, uint64_t integer, NxChar* out,
+                                        int32_t capacity) {
+    if constexpr (!platform::kMessagePiecesByOwnFormatter) {
+        return -1;
+    } else {
+        if (letter == spec + 1 && *letter == u'd') return crt::FormatPlainDecimal(integer, out, capacity);
+        return crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, static_cast<int32_t>(letter + 1 - spec),
+                                        integer, out, capacity);
+    }
+}
 
 // The floating-point piece of `spec` (from "%" through its letter, `length`
 // characters): the spec narrowed byte by byte, formatted by the platform's

@@ -45,6 +45,7 @@ struct StreamWriter {
     int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
         return WithCharacter(letter + 1, 0, [&] { return Counted(platform::StreamOutputPrint(output, spec, value)); });
     }
+    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) { return Piece(spec, letter, {integer, nullptr}); }
     bool Settle() { return platform::FlushStreamOutput(output); }
 
     static int64_t Counted(int written) { return written < 0 ? -1 : written; }

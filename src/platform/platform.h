@@ -42,6 +42,15 @@ using crt::FormatValue;
 // capacity - 1 characters (nothing useful is then in the buffer).
 int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value);
 
+// Whether FormatPiece is the own formatter's message rules (crt/printf), so
+// that an engine may hand a common integer spec to crt::FormatCommonInteger
+// itself and get the same piece. On Windows the pieces are wsprintfW's.
+#if defined(_WIN32)
+constexpr bool kMessagePiecesByOwnFormatter = false;
+#else
+constexpr bool kMessagePiecesByOwnFormatter = true;
+#endif
+
 // fwprintf(stream, spec, value) with the rules of the Windows run time's wide
 // stream output. binaryMode tells how the stream was opened: in binary mode the
 // text travels as raw UTF-16LE units, in text mode in the current locale's

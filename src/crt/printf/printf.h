@@ -105,6 +105,57 @@ int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar
 // other spec or a text of more than `capacity` characters, which the general
 // path then makes.
 int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer, NxChar* out, int capacity);
+// The same for the spec of `specLength` characters at `spec` ("%" through its
+// letter, in place in a longer text: nothing from spec[specLength] on is read).
+int FormatCommonInteger(FormatRules rules, const NxChar* spec, int32_t specLength, uint64_t integer, NxChar* out,
+                        int capacity);
+
+// The digit pairs "00" to "99".
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of a 32-bit value, written backwards so that they end at
+// `end`; returns where they start. A 32-bit machine divides a 32-bit value by
+// a constant without a call.
+inline NxChar* WriteDecimalBackwards(uint32_t rest, NxChar* end) {
+    NxChar* p = end;
+    while (rest >= 100) {
+        const char* pair = kDigitPairs + 2 * (rest % 100);
+        rest /= 100;
+        *--p = static_cast<NxChar>(pair[1]);
+        *--p = static_cast<NxChar>(pair[0]);
+    }
+    if (rest >= 10) {
+        const char* pair = kDigitPairs + 2 * rest;
+        *--p = static_cast<NxChar>(pair[1]);
+        *--p = static_cast<NxChar>(pair[0]);
+    } else {
+        *--p = static_cast<NxChar>(u'0' + rest);
+    }
+    return p;
+}
+
+// The number of decimal digits of a 32-bit value.
+inline int32_t DecimalDigitCount(uint32_t value) {
+    return 1 + (value >= 10u) + (value >= 100u) + (value >= 1000u) + (value >= 10000u) + (value >= 100000u) +
+           (value >= 1000000u) + (value >= 10000000u) + (value >= 100000000u) + (value >= 1000000000u);
+}
+
+// "%d" with nothing between "%" and "d", the same under both rules and the
+// most common spec of all: the low 32 bits of `integer`, signed, in decimal.
+// Writes the characters to `out` (no NUL) and returns their count, or returns
+// -1 having written nothing when there are more than `capacity`.
+inline int FormatPlainDecimal(uint64_t integer, NxChar* out, int capacity) {
+    const auto value = static_cast<int32_t>(integer);
+    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    const int32_t length = DecimalDigitCount(magnitude) + (value < 0 ? 1 : 0);
+    if (length > capacity) return -1;
+    if (value < 0) out[0] = u'-';
+    WriteDecimalBackwards(magnitude, out + length);
+    return length;
+}
 
 // How the rules widen a single-byte character ("C", "hs"): the message rules
 // read it in the Windows ANSI code page 1252, the stream rules in the "C"
