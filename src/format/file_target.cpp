@@ -45,7 +45,20 @@ struct StreamWriter {
     int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
         return WithCharacter(letter + 1, 0, [&] { return Counted(platform::StreamOutputPrint(output, spec, value)); });
     }
-    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) { return Piece(spec, letter, {integer, nullptr}); }
+    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
+        if constexpr (platform::kPiecesByOwnFormatter) {
+            // What StreamOutputPrint makes of a common spec, without ending it
+            // in place and reading it again.
+            NxChar digits[kPieceCapacity];
+            int length = crt::FormatCommonInteger(crt::FormatRules::kStream, spec, static_cast<int32_t>(letter + 1 - spec),
+                                                  integer, digits, kPieceCapacity - 1);
+            if (length >= 0 && output.stream != nullptr) {
+                digits[length] = 0;
+                return Counted(platform::StreamOutputText(output, digits, length));
+            }
+        }
+        return Piece(spec, letter, {integer, nullptr});
+    }
     bool Settle() { return platform::FlushStreamOutput(output); }
 
     static int64_t Counted(int written) { return written < 0 ? -1 : written; }

@@ -54,7 +54,7 @@ void CopyText(NxChar* at, const NxChar* text, int32_t length) {
 // text has *length characters, growing the array by half again what is needed
 // when they do not fit. A failure is reported and leaves the target's text
 // (and *length) as it was.
-void Append(int64_t* length, const NxChar* text, int64_t textLength) {
+void Append(int32_t* length, const NxChar* text, int64_t textLength) {
     if (text == target->data) {  // "%s" given the target itself
         ReportContextError(callContext.channelErrorBase + kOwnText);
         return;
@@ -72,7 +72,7 @@ void Append(int64_t* length, const NxChar* text, int64_t textLength) {
         }
     }
     CopyText(static_cast<NxChar*>(target->data) + *length, text, static_cast<int32_t>(textLength));
-    *length += textLength;
+    *length += static_cast<int32_t>(textLength);  // needed is at most the capacity
 }
 
 // The target string object, measured once: nothing but the writer changes its
@@ -101,9 +101,9 @@ struct TargetWriter {
         return pieceLength;
     }
     int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
-        const int64_t room = capacity - length - 1;  // characters that fit before the NUL
+        const int32_t room = capacity - length - 1;  // characters that fit before the NUL
         if (room >= 0) {
-            const int32_t pieceRoom = room < kPieceCapacity - 1 ? static_cast<int32_t>(room) : kPieceCapacity - 1;
+            const int32_t pieceRoom = room < kPieceCapacity - 1 ? room : kPieceCapacity - 1;
             NxChar* at = data + length;
             int32_t pieceLength = FormatCommonIntegerPiece(spec, letter, integer, at, pieceRoom);
             if (pieceLength >= 0) {
@@ -131,7 +131,7 @@ struct TargetWriter {
         LookAtArray();
     }
 
-    int64_t length;
+    int32_t length;
     NxChar* data;
     int32_t capacity;
     NxChar piece[kPieceCapacity];
@@ -167,7 +167,7 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
 }  // namespace
 
 int32_t NX_CDECL AppendToTarget(const NxChar* text) {
-    int64_t length = TargetLength(target);
+    int32_t length = TargetLength(target);
     Append(&length, text, TextLength(text));
     return 0;
 }

@@ -42,13 +42,15 @@ using crt::FormatValue;
 // capacity - 1 characters (nothing useful is then in the buffer).
 int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value);
 
-// Whether FormatPiece is the own formatter's message rules (crt/printf), so
-// that an engine may hand a common integer spec to crt::FormatCommonInteger
-// itself and get the same piece. On Windows the pieces are wsprintfW's.
+// Whether FormatPiece and StreamOutputPrint are the own formatter's message
+// and stream rules (crt/printf), so that an engine may hand a common integer
+// spec to crt::FormatCommonInteger itself and get the same piece (then given
+// to StreamOutputText on a stream). On Windows the pieces are wsprintfW's and
+// fwprintf's.
 #if defined(_WIN32)
-constexpr bool kMessagePiecesByOwnFormatter = false;
+constexpr bool kPiecesByOwnFormatter = false;
 #else
-constexpr bool kMessagePiecesByOwnFormatter = true;
+constexpr bool kPiecesByOwnFormatter = true;
 #endif
 
 // fwprintf(stream, spec, value) with the rules of the Windows run time's wide

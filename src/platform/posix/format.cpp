@@ -138,14 +138,16 @@ int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length) {
     // the bytes themselves. Other text goes to the encoder from its start.
     if (output.asciiAsItself && !output.failed && length <= static_cast<int64_t>(kStreamOutputBytes - output.used)) {
         unsigned char* bytes = output.bytes + output.used;
+        const auto count = static_cast<int32_t>(length);  // at most the room
         int32_t i = 0;
-        while (i < length && text[i] < 0x80) {
-            bytes[i] = static_cast<unsigned char>(text[i]);
-            ++i;
+        for (; i < count; ++i) {
+            const NxChar unit = text[i];
+            if (unit >= 0x80) break;
+            bytes[i] = static_cast<unsigned char>(unit);
         }
-        if (i == length) {
-            output.used += static_cast<size_t>(length);
-            return static_cast<int>(length);
+        if (i == count) {
+            output.used += static_cast<size_t>(count);
+            return count;
         }
     }
     PieceEncoder encoder{output};
