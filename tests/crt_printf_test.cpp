@@ -151,7 +151,9 @@ using Random = SeededRandom;
 
 // A value near the edges of the 16-, 32- and 64-bit readings, or any.
 uint64_t RandomValue(Random& random) {
-    static const uint64_t kEdges[] = {0, 1, 9, 10, 99, 100, 255, 32767, 32768, 65535, 65536, 999999999, 1000000000,
+    static const uint64_t kEdges[] = {0, 1, 9, 10, 99, 100, 255, 999, 1000, 9999, 10000, 32767, 32768, 65535, 65536,
+                                      99999, 100000, 999999, 1000000, 9999999, 10000000, 99999999, 100000000,
+                                      999999999, 1000000000,
                                       0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x100000000ull, 9999999999ull,
                                       0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull, ~0ull};
     switch (random.Below(5)) {

@@ -137,10 +137,14 @@ inline NxChar* WriteDecimalBackwards(uint32_t rest, NxChar* end) {
     return p;
 }
 
-// The number of decimal digits of a 32-bit value.
+// The number of decimal digits of a 32-bit value: from the count of its
+// bits, log10(2) being about 1233 / 4096, then one comparison.
 inline int32_t DecimalDigitCount(uint32_t value) {
-    return 1 + (value >= 10u) + (value >= 100u) + (value >= 1000u) + (value >= 10000u) + (value >= 100000u) +
-           (value >= 1000000u) + (value >= 10000000u) + (value >= 100000000u) + (value >= 1000000000u);
+    static constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                                100000, 1000000, 10000000, 100000000, 1000000000};
+    const int32_t bits = 32 - __builtin_clz(value | 1);
+    const int32_t low = (bits * 1233) >> 12;  // the count is this or one more
+    return low + ((value | 1) >= kPowersOfTen[low] ? 1 : 0);
 }
 
 // "%d" with nothing between "%" and "d", the same under both rules and the
