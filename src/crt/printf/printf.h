@@ -118,21 +118,22 @@ inline constexpr char kDigitPairs[] =
 
 // The decimal digits of a 32-bit value, written backwards so that they end at
 // `end`; returns where they start. A 32-bit machine divides a 32-bit value by
-// a constant without a call.
-inline NxChar* WriteDecimalBackwards(uint32_t rest, NxChar* end) {
-    NxChar* p = end;
+// a constant without a call. `Char` is NxChar, or a byte for ASCII output.
+template <typename Char>
+inline Char* WriteDecimalBackwards(uint32_t rest, Char* end) {
+    Char* p = end;
     while (rest >= 100) {
         const char* pair = kDigitPairs + 2 * (rest % 100);
         rest /= 100;
-        *--p = static_cast<NxChar>(pair[1]);
-        *--p = static_cast<NxChar>(pair[0]);
+        *--p = static_cast<Char>(pair[1]);
+        *--p = static_cast<Char>(pair[0]);
     }
     if (rest >= 10) {
         const char* pair = kDigitPairs + 2 * rest;
-        *--p = static_cast<NxChar>(pair[1]);
-        *--p = static_cast<NxChar>(pair[0]);
+        *--p = static_cast<Char>(pair[1]);
+        *--p = static_cast<Char>(pair[0]);
     } else {
-        *--p = static_cast<NxChar>(u'0' + rest);
+        *--p = static_cast<Char>('0' + rest);
     }
     return p;
 }
@@ -150,13 +151,16 @@ inline int32_t DecimalDigitCount(uint32_t value) {
 // "%d" with nothing between "%" and "d", the same under both rules and the
 // most common spec of all: the low 32 bits of `integer`, signed, in decimal.
 // Writes the characters to `out` (no NUL) and returns their count, or returns
-// -1 having written nothing when there are more than `capacity`.
-inline int FormatPlainDecimal(uint64_t integer, NxChar* out, int capacity) {
+// -1 having written nothing when there are more than `capacity`. At most
+// kPlainDecimalLength characters.
+constexpr int kPlainDecimalLength = 11;  // "-2147483648"
+template <typename Char>
+inline int FormatPlainDecimal(uint64_t integer, Char* out, int capacity) {
     const auto value = static_cast<int32_t>(integer);
     const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     const int32_t length = DecimalDigitCount(magnitude) + (value < 0 ? 1 : 0);
     if (length > capacity) return -1;
-    if (value < 0) out[0] = u'-';
+    if (value < 0) out[0] = static_cast<Char>('-');
     WriteDecimalBackwards(magnitude, out + length);
     return length;
 }

@@ -136,20 +136,7 @@ int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length) {
     if (length > INT_MAX) return -1;
     // ASCII text on a text stream whose encoding keeps it, with room for it:
     // the bytes themselves. Other text goes to the encoder from its start.
-    if (output.asciiAsItself && !output.failed && length <= static_cast<int64_t>(kStreamOutputBytes - output.used)) {
-        unsigned char* bytes = output.bytes + output.used;
-        const auto count = static_cast<int32_t>(length);  // at most the room
-        int32_t i = 0;
-        for (; i < count; ++i) {
-            const NxChar unit = text[i];
-            if (unit >= 0x80) break;
-            bytes[i] = static_cast<unsigned char>(unit);
-        }
-        if (i == count) {
-            output.used += static_cast<size_t>(count);
-            return count;
-        }
-    }
+    if (StreamOutputAscii(output, text, length)) return static_cast<int>(length);
     PieceEncoder encoder{output};
     bool written = encoder.Put(text, static_cast<int32_t>(length)) && encoder.Finish();
     return written ? static_cast<int>(length) : -1;
