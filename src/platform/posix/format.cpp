@@ -20,9 +20,21 @@ using crt::FormatSink;
 
 constexpr int32_t kChunk = 128;  // characters formatted before they are encoded
 
+// The gathered bytes go out with one write per call. The engine runs on one
+// thread and the module's streams are its own, so the write takes no lock of
+// the stream where the C library offers that (two atomic operations per call
+// of a formatting function otherwise).
+size_t WriteBytes(const unsigned char* bytes, size_t count, FILE* stream) {
+#if defined(__GLIBC__)
+    return fwrite_unlocked(bytes, 1, count, stream);
+#else
+    return std::fwrite(bytes, 1, count, stream);
+#endif
+}
+
 bool WriteGathered(StreamOutput& output) {
     if (output.failed) return false;
-    if (output.used > 0 && std::fwrite(output.bytes, 1, output.used, output.stream) != output.used) {
+    if (output.used > 0 && WriteBytes(output.bytes, output.used, output.stream) != output.used) {
         output.failed = true;
         return false;
     }
