@@ -130,7 +130,7 @@ FormatError FormatWalk<Writer>::Walk(NxChar* format) {
             if (FormatError error = Add(writer_.Run(runStart, p)); error != FormatError::kNone) return error;
         }
         if (next >= arguments_.count) return FormatError::kMissingArgument;
-        NxChar* letter = FindConversionLetter(p + 1, digits);
+        NxChar* letter = p[1] == u'd' ? p + 1 : FindConversionLetter(p + 1, digits);  // "%d" the most common
         if (FormatError error = Convert(p, letter, &arguments_.cells[next]); error != FormatError::kNone) return error;
         ++next;
         runStart = p = letter + 1;
