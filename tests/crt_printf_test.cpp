@@ -261,6 +261,35 @@ TEST(CrtFormatter, CommonIntegersMatchTheGeneralPath) {
     }
 }
 
+// The engines hand the direct path a spec in place in the format, with its
+// length: whatever follows it (digits, size prefixes, letters, a NUL or not)
+// makes no difference to the piece, which is the one of the spec ended there.
+TEST(CrtFormatter, CommonIntegersInPlaceReadOnlyTheSpec) {
+    static const char16_t kFollowers[] = u"0123456789.lhI64dxX%-# s";
+    for (FormatRules rules : {FormatRules::kMessage, FormatRules::kStream}) {
+        Random random(rules == FormatRules::kMessage ? 20261226 : 20261227);
+        for (int i = 0; i < 100000; ++i) {
+            bool common = false;
+            const Text spec = RandomSpec(random, rules, &common);
+            const uint64_t value = RandomValue(random);
+            Text format = spec;
+            for (uint32_t n = random.Below(5); n > 0; --n) format += kFollowers[random.Below(24)];
+            char16_t ended[1100];
+            char16_t inPlace[1100];
+            const int endedLength = nxio::crt::FormatCommonInteger(rules, spec.c_str(), value, ended, 1100);
+            const int inPlaceLength = nxio::crt::FormatCommonInteger(
+                rules, format.c_str(), static_cast<int32_t>(spec.size()), value, inPlace, 1100);
+            const std::string where = nxhost::ToUtf8(format) + " (spec of " + std::to_string(spec.size()) + ") of " +
+                                      std::to_string(value);
+            ASSERT_EQ(endedLength, inPlaceLength) << where;
+            if (endedLength < 0) continue;
+            ASSERT_EQ(Show(Text(ended, static_cast<size_t>(endedLength))),
+                      Show(Text(inPlace, static_cast<size_t>(inPlaceLength))))
+                << where;
+        }
+    }
+}
+
 // The Windows-checked table again, through the direct path wherever it takes
 // the spec: the integer cases of both rule sets.
 TEST(CrtFormatter, WindowsCheckedCasesThroughTheDirectPath) {
