@@ -5,8 +5,11 @@
 // digits ("e", "g"). It rounds exactly, except that a value exactly halfway
 // between two results goes away from zero where the C library goes to the
 // even digit; such a value is recognised from its binary form and its last
-// digit put back. The layout (sign, point, exponent, "g"'s choice of style
-// and its trimmed zeros, field padding) follows the C library's printf.
+// digit put back. "f" of a small magnitude with few digits after the point,
+// the most common case, needs no generator: its digits are worked out from
+// the binary form in integer arithmetic. The layout (sign, point, exponent,
+// "g"'s choice of style and its trimmed zeros, field padding) follows the C
+// library's printf.
 #include "platform/posix/float_text.h"
 
 #include <langinfo.h>
