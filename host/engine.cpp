@@ -16,15 +16,8 @@ namespace {
 
 // ---- the output function ----------------------------------------------------------------
 
-int32_t NX_CDECL HostOutput(const NxChar* text) {
-    Engine& e = engine();
-    if (e.outputMode == OutputMode::kCount) {  // only counts: no copy of the piece
-        if (text == nullptr) return 0;
-        const NxChar* end = text;
-        while (*end != 0) ++end;
-        e.outputCount += end - text;
-        return 0;
-    }
+// The pieces written out or kept, away from the counting path below.
+__attribute__((noinline)) int32_t KeepPiece(Engine& e, const NxChar* text) {
     Text piece = CopyName(text);
     e.outputCount += static_cast<int64_t>(piece.size());
     switch (e.outputMode) {
@@ -39,6 +32,17 @@ int32_t NX_CDECL HostOutput(const NxChar* text) {
         case OutputMode::kCount:
             break;
     }
+    return 0;
+}
+
+int32_t NX_CDECL HostOutput(const NxChar* text) {
+    Engine& e = engine();
+    if (e.outputMode != OutputMode::kCount) return KeepPiece(e, text);
+    // Only counts: no copy of the piece.
+    if (text == nullptr) return 0;
+    const NxChar* end = text;
+    while (*end != 0) ++end;
+    e.outputCount += end - text;
     return 0;
 }
 

@@ -151,7 +151,9 @@ using Random = SeededRandom;
 
 // A value near the edges of the 16-, 32- and 64-bit readings, or any.
 uint64_t RandomValue(Random& random) {
-    static const uint64_t kEdges[] = {0, 1, 9, 10, 99, 100, 255, 32767, 32768, 65535, 65536, 999999999, 1000000000,
+    static const uint64_t kEdges[] = {0, 1, 9, 10, 99, 100, 255, 999, 1000, 9999, 10000, 32767, 32768, 65535, 65536,
+                                      99999, 100000, 999999, 1000000, 9999999, 10000000, 99999999, 100000000,
+                                      999999999, 1000000000,
                                       0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x100000000ull, 9999999999ull,
                                       0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull, ~0ull};
     switch (random.Below(5)) {
@@ -255,6 +257,35 @@ TEST(CrtFormatter, CommonIntegersMatchTheGeneralPath) {
             ASSERT_EQ(common, length >= 0) << where;
             if (length < 0) continue;
             ASSERT_EQ(Show(GeneralPiece(rules, spec, value)), Show(Text(out, static_cast<size_t>(length)))) << where;
+        }
+    }
+}
+
+// The engines hand the direct path a spec in place in the format, with its
+// length: whatever follows it (digits, size prefixes, letters, a NUL or not)
+// makes no difference to the piece, which is the one of the spec ended there.
+TEST(CrtFormatter, CommonIntegersInPlaceReadOnlyTheSpec) {
+    static const char16_t kFollowers[] = u"0123456789.lhI64dxX%-# s";
+    for (FormatRules rules : {FormatRules::kMessage, FormatRules::kStream}) {
+        Random random(rules == FormatRules::kMessage ? 20261226 : 20261227);
+        for (int i = 0; i < 100000; ++i) {
+            bool common = false;
+            const Text spec = RandomSpec(random, rules, &common);
+            const uint64_t value = RandomValue(random);
+            Text format = spec;
+            for (uint32_t n = random.Below(5); n > 0; --n) format += kFollowers[random.Below(24)];
+            char16_t ended[1100];
+            char16_t inPlace[1100];
+            const int endedLength = nxio::crt::FormatCommonInteger(rules, spec.c_str(), value, ended, 1100);
+            const int inPlaceLength = nxio::crt::FormatCommonInteger(
+                rules, format.c_str(), static_cast<int32_t>(spec.size()), value, inPlace, 1100);
+            const std::string where = nxhost::ToUtf8(format) + " (spec of " + std::to_string(spec.size()) + ") of " +
+                                      std::to_string(value);
+            ASSERT_EQ(endedLength, inPlaceLength) << where;
+            if (endedLength < 0) continue;
+            ASSERT_EQ(Show(Text(ended, static_cast<size_t>(endedLength))),
+                      Show(Text(inPlace, static_cast<size_t>(inPlaceLength))))
+                << where;
         }
     }
 }

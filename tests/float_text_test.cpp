@@ -251,6 +251,62 @@ TEST_F(FloatTextTest, TextThatDoesNotFitIsRefused) {
     }
 }
 
+// "f" below 2^31 with at most 9 digits after the point is worked out from the
+// binary form without the digit generator: against snprintf over values
+// spread across every shift of the significand (integers, fractions down to
+// below half of the last place, subnormals), exact halfway values at each
+// precision and their neighbours, short decimals, and the edges of the range.
+TEST_F(FloatTextTest, SmallFixedTextIsTheCLibrarysText) {
+    std::mt19937_64 random(FromEnvironment("NXIO_FLOAT_SEED", 20261224) + 7);
+    const uint64_t cases = FromEnvironment("NXIO_FLOAT_CASES", 200000);
+    uint64_t differences = 0;
+    std::string report;
+    for (uint64_t i = 0; i < cases; ++i) {
+        const int precision = static_cast<int>(random() % 10);
+        double value = 0;
+        switch (random() % 6) {
+            case 0:  // a 53-bit significand at any shift that keeps it below 2^31
+                value = std::ldexp(static_cast<double>(random() >> 11), -22 - static_cast<int>(random() % 120));
+                break;
+            case 1:  // halfway at the last place written: k + 1/2 times 10^-precision
+                value = (static_cast<double>(random() % 2000000) + 0.5) / std::pow(10.0, precision);
+                break;
+            case 2:  // odd multiples of 2^-n, halfway at the n-th binary place
+                value = std::ldexp(static_cast<double>(2 * (random() % 100000) + 1), -static_cast<int>(random() % 40));
+                break;
+            case 3: {  // a short decimal, the nearest double
+                char text[40];
+                std::snprintf(text, sizeof text, "%u.%0*u", static_cast<unsigned>(random() % 100000), precision + 1,
+                              static_cast<unsigned>(random() % 10000000000ull));
+                value = std::strtod(text, nullptr);
+                break;
+            }
+            case 4:  // a subnormal or a value just below half of the last place
+                value = random() % 2 == 0 ? FromBits(random() & ((uint64_t{1} << 52) - 1))
+                                          : 0.5 / std::pow(10.0, precision) * (1.0 - std::ldexp(1.0, -52));
+                break;
+            default:  // the top of the range, integers and 2^31 itself (the digit generator's)
+                value = std::nextafter(2147483648.0, 0.0) - static_cast<double>(random() % 4);
+                if (random() % 4 == 0) value = 2147483648.0;
+                break;
+        }
+        if (random() % 8 == 0) value = std::nextafter(value, random() % 2 == 0 ? 0.0 : 1e300);
+        if (random() % 2 == 0) value = -value;
+        std::string format = random() % 4 == 0 ? "%#." : "%.";
+        format += std::to_string(precision) + "f";
+        int expectedResult = 0;
+        const std::string expected = Reference(format.c_str(), value, &expectedResult);
+        char text[kPiece];
+        const int result = FormatFloatText(text, sizeof text, format.c_str(), value);
+        if (result == expectedResult && expected == text) continue;
+        if (++differences <= 20) {
+            report += Describe(format.c_str(), value) + ": snprintf \"" + expected + "\", own " +
+                      (result < 0 ? std::to_string(result) : "\"" + std::string(text) + "\"") + "\n";
+        }
+    }
+    EXPECT_EQ(0u, differences) << report;
+}
+
 // What the own text leaves to snprintf comes back declined, and
 // FormatNumber still gives the C library's text for it.
 TEST_F(FloatTextTest, LeavesTheRestToSnprintf) {

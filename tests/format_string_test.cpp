@@ -81,6 +81,9 @@ TEST_F(SprintfTest, GrowsByHalfAgainWhatIsNeeded) {
     } cases[] = {
         {u"ab", 4, u"x=%d", {5}, u"abx=5", 7},       // "x=" needs 5: 7; then "5" needs 6
         {u"ab", 6, u"x=%d", {5}, u"abx=5", 6},       // fits exactly
+        {u"ab", 5, u"x=%d", {5}, u"abx=5", 9},       // the number is the piece that needs 6
+        {u"ab", 7, u"x=%d", {-123}, u"abx=-123", 13},  // and 9 here, with room for some of it
+        {u"ab", 9, u"x=%05x", {255}, u"abx=000ff", 15},  // a common spec that needs 10
         {u"", 0, u"%s", {0}, u"abcdefghij", 16},      // 11 needed (the object is set below)
         {u"", 1, u"%99d", {1}, Text(98, u' ') + u"1", 150},
     };

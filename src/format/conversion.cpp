@@ -22,38 +22,11 @@ __attribute__((target("sse2"))) NxChar* FindInSse2Blocks(NxChar* p, const NxChar
     return p;
 }
 
-bool IsDigit(NxChar c) { return c >= u'0' && c <= u'9'; }
-
-bool IsFlag(NxChar c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#'; }
-
 }  // namespace
 
 NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
     if (haveSse2) p = FindInSse2Blocks(p, limit);
     while (*p != 0 && *p != u'%') ++p;
-    return p;
-}
-
-NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
-    if (IsFlag(*p)) ++p;  // a second flag stands where the letter is expected
-    if (IsDigit(*p) || *p == u'.') {
-        if (digits == SpecDigits::kAtMostTwo) {
-            if (*p == u'0') ++p;  // the zero-padding flag
-            for (int i = 0; i < 2 && IsDigit(*p); ++i) ++p;
-            if (*p == u'.') {
-                ++p;
-                for (int i = 0; i < 2 && IsDigit(*p); ++i) ++p;
-            }
-        } else {
-            while (IsDigit(*p)) ++p;
-            if (*p == u'.') {
-                ++p;
-                while (IsDigit(*p)) ++p;
-            }
-        }
-    }
-    if (*p == u'l' || *p == u'h') ++p;
-    if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') p += 3;
     return p;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/call.h"
 #include "core/text.h"
+#include "crt/printf/printf.h"
 #include "platform/platform.h"
 
 namespace nxio {
@@ -36,10 +37,34 @@ auto WithCharacter(NxChar* at, NxChar value, Call&& call) {
 // at most two of each (the piece buffer is small), the stream rules any number.
 enum class SpecDigits { kAtMostTwo, kAny };
 
+inline bool IsSpecDigit(NxChar c) { return c >= u'0' && c <= u'9'; }
+inline bool IsSpecFlag(NxChar c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#'; }
+
 // Walks a spec from the character after its "%": one flag out of "-", "+",
 // " ", "#"; then width and precision; one of "l", "h"; then "I64". Returns
 // the character in the place of the conversion letter, whatever it is.
-NxChar* FindConversionLetter(NxChar* afterPercent, SpecDigits digits);
+inline NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
+    if (IsSpecFlag(*p)) ++p;  // a second flag stands where the letter is expected
+    if (IsSpecDigit(*p) || *p == u'.') {
+        if (digits == SpecDigits::kAtMostTwo) {
+            if (*p == u'0') ++p;  // the zero-padding flag
+            for (int i = 0; i < 2 && IsSpecDigit(*p); ++i) ++p;
+            if (*p == u'.') {
+                ++p;
+                for (int i = 0; i < 2 && IsSpecDigit(*p); ++i) ++p;
+            }
+        } else {
+            while (IsSpecDigit(*p)) ++p;
+            if (*p == u'.') {
+                ++p;
+                while (IsSpecDigit(*p)) ++p;
+            }
+        }
+    }
+    if (*p == u'l' || *p == u'h') ++p;
+    if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') p += 3;
+    return p;
+}
 
 // The first "%" or NUL from `p` on, past the first few characters in blocks
 // compared at once while they lie before `limit` (the end of the memory known
@@ -90,6 +115,23 @@ const NxChar* StringObjectText(const Cell* cell, int64_t* length);
 // the spec ended in place for the call. Returns the formatter's count, or -1
 // when it failed or the piece needs more than kPieceCapacity - 1 characters.
 int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value);
+
+// The piece of an integer conversion (spec from "%" through `letter`) made
+// straight into `out`, which has room for `capacity` characters (no NUL is
+// written), when the platform's message pieces are the own formatter's and
+// the spec is one of its common integer specs: the characters MakeMessagePiece
+// would make. Returns their count, or -1 having written nothing; the piece is
+// then MakeMessagePiece's to make (or to fail).
+inline int32_t FormatCommonIntegerPiece(const NxChar* spec, const NxChar* letter, uint64_t integer, NxChar* out,
+                                        int32_t capacity) {
+    if constexpr (!platform::kPiecesByOwnFormatter) {
+        return -1;
+    } else {
+        if (letter == spec + 1 && *letter == u'd') return crt::FormatPlainDecimal(integer, out, capacity);
+        return crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, static_cast<int32_t>(letter + 1 - spec),
+                                        integer, out, capacity);
+    }
+}
 
 // The floating-point piece of `spec` (from "%" through its letter, `length`
 // characters): the spec narrowed byte by byte, formatted by the platform's

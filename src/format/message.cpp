@@ -52,6 +52,13 @@ struct MessageWriter {
         if (length >= 0) output(piece);
         return length;
     }
+    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
+        int32_t length = FormatCommonIntegerPiece(spec, letter, integer, piece, kPieceCapacity - 1);
+        if (length < 0) return Piece(spec, letter, {integer, nullptr});
+        piece[length] = 0;
+        output(piece);
+        return length;
+    }
     static bool Settle() { return true; }
 };
 

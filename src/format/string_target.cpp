@@ -33,6 +33,9 @@ constexpr int32_t kGrowthRefused = AppendOffset(errors::SprintfError::kGrowthRef
 int32_t TargetLength(const NxArrayRecord* object) {
     const auto* text = static_cast<const NxChar*>(object->data);
     int32_t capacity = object->header[1];
+    for (int32_t i = 0; i < capacity && i < 8; ++i) {  // short texts without the block search
+        if (text[i] == 0) return i;
+    }
     int64_t length = FindNul(text, capacity);
     return length >= 0 ? static_cast<int32_t>(length) : (capacity > 0 ? capacity - 1 : 0);
 }
@@ -51,7 +54,7 @@ void CopyText(NxChar* at, const NxChar* text, int32_t length) {
 // text has *length characters, growing the array by half again what is needed
 // when they do not fit. A failure is reported and leaves the target's text
 // (and *length) as it was.
-void Append(int64_t* length, const NxChar* text, int64_t textLength) {
+void Append(int32_t* length, const NxChar* text, int64_t textLength) {
     if (text == target->data) {  // "%s" given the target itself
         ReportContextError(callContext.channelErrorBase + kOwnText);
         return;
@@ -69,35 +72,68 @@ void Append(int64_t* length, const NxChar* text, int64_t textLength) {
         }
     }
     CopyText(static_cast<NxChar*>(target->data) + *length, text, static_cast<int32_t>(textLength));
-    *length += textLength;
+    *length += static_cast<int32_t>(textLength);  // needed is at most the capacity
 }
 
 // The target string object, measured once: nothing but the writer changes its
 // text during the walk, so the length it keeps is what AppendToTarget would
 // measure at each piece. A piece is appended up to its first NUL, as the
 // NUL-terminated text that an output function receives; the count is the
-// piece's all the same.
+// piece's all the same. A piece that fits with its NUL is copied (or, for a
+// common integer, made) in place; one that does not goes through Append,
+// which grows the array or reports why it cannot.
 struct TargetWriter {
     static constexpr WalkRules kRules = WalkRules::kMessage;
 
-    TargetWriter() : length(TargetLength(target)) {}
+    TargetWriter() : length(TargetLength(target)) { LookAtArray(); }
 
     int64_t Run(NxChar* start, NxChar* end) {
-        Append(&length, start, end - start);
+        Put(start, end - start);
         return end - start;
     }
     int64_t Text(const NxChar* text, int64_t textLength) {
-        Append(&length, text, textLength);
+        Put(text, textLength);
         return textLength;
     }
     int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
         int32_t pieceLength = MakeMessagePiece(piece, spec, letter, value);
-        if (pieceLength >= 0) Append(&length, piece, TextLength(piece));
+        if (pieceLength >= 0) Put(piece, TextLength(piece));
         return pieceLength;
+    }
+    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
+        const int32_t room = capacity - length - 1;  // characters that fit before the NUL
+        if (room >= 0) {
+            const int32_t pieceRoom = room < kPieceCapacity - 1 ? room : kPieceCapacity - 1;
+            NxChar* at = data + length;
+            int32_t pieceLength = FormatCommonIntegerPiece(spec, letter, integer, at, pieceRoom);
+            if (pieceLength >= 0) {
+                at[pieceLength] = 0;
+                length += pieceLength;
+                return pieceLength;
+            }
+        }
+        return Piece(spec, letter, {integer, nullptr});
     }
     static bool Settle() { return true; }
 
-    int64_t length;
+    // The array as it is now: a growth moves it.
+    void LookAtArray() {
+        data = static_cast<NxChar*>(target->data);
+        capacity = target->header[1];
+    }
+    void Put(const NxChar* text, int64_t count) {
+        if (text != data && count < capacity - length) {
+            CopyText(data + length, text, static_cast<int32_t>(count));
+            length += count;
+            return;
+        }
+        Append(&length, text, count);
+        LookAtArray();
+    }
+
+    int32_t length;
+    NxChar* data;
+    int32_t capacity;
     NxChar piece[kPieceCapacity];
 };
 
@@ -131,7 +167,7 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
 }  // namespace
 
 int32_t NX_CDECL AppendToTarget(const NxChar* text) {
-    int64_t length = TargetLength(target);
+    int32_t length = TargetLength(target);
     Append(&length, text, TextLength(text));
     return 0;
 }

@@ -69,6 +69,9 @@ struct FormatArguments {
 //       a NUL-terminated text of `length` characters, as it stands;
 //   int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value);
 //       one conversion made with the spec from "%" through `letter`;
+//   int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer);
+//       the same for an integer letter ("d i o u x X"), which a writer may
+//       make on a direct path of its own;
 // each returning the characters to add to the running count, or -1 when the
 // piece failed; and
 //   bool Settle();
@@ -127,7 +130,7 @@ FormatError FormatWalk<Writer>::Walk(NxChar* format) {
             if (FormatError error = Add(writer_.Run(runStart, p)); error != FormatError::kNone) return error;
         }
         if (next >= arguments_.count) return FormatError::kMissingArgument;
-        NxChar* letter = FindConversionLetter(p + 1, digits);
+        NxChar* letter = p[1] == u'd' ? p + 1 : FindConversionLetter(p + 1, digits);  // "%d" the most common
         if (FormatError error = Convert(p, letter, &arguments_.cells[next]); error != FormatError::kNone) return error;
         ++next;
         runStart = p = letter + 1;
@@ -142,7 +145,7 @@ template <typename Writer>
 FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell) {
     const int32_t flavour = callContext.flavour;
     NxChar c = *letter;
-    if (IsIntegerLetter(c)) return Add(writer_.Piece(spec, letter, IntegerValue(cell, flavour)));
+    if (IsIntegerLetter(c)) return Add(writer_.Integer(spec, letter, IntegerValue(cell, flavour).integer));
     if (IsFloatLetter(c)) {
         NxChar piece[kPieceCapacity];
         int32_t length = FormatFloatPiece(spec, static_cast<int32_t>(letter + 1 - spec), CellAsDouble(cell), piece);

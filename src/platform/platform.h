@@ -42,6 +42,17 @@ using crt::FormatValue;
 // capacity - 1 characters (nothing useful is then in the buffer).
 int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value);
 
+// Whether FormatPiece and StreamOutputPrint are the own formatter's message
+// and stream rules (crt/printf), so that an engine may hand a common integer
+// spec to crt::FormatCommonInteger itself and get the same piece (then given
+// to StreamOutputText on a stream). On Windows the pieces are wsprintfW's and
+// fwprintf's.
+#if defined(_WIN32)
+constexpr bool kPiecesByOwnFormatter = false;
+#else
+constexpr bool kPiecesByOwnFormatter = true;
+#endif
+
 // fwprintf(stream, spec, value) with the rules of the Windows run time's wide
 // stream output. binaryMode tells how the stream was opened: in binary mode the
 // text travels as raw UTF-16LE units, in text mode in the current locale's
@@ -67,6 +78,33 @@ struct StreamOutput {
 };
 
 void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode);
+
+// Room for `count` ASCII characters gathered as bytes of themselves: where
+// the encoding of a text stream writes ASCII as itself (never on Windows,
+// nor in binary mode) and the gathered bytes have that room; null otherwise.
+// What is stored there counts once `used` is moved past it.
+inline unsigned char* StreamOutputAsciiRoom(StreamOutput& output, int64_t count) {
+    if (!output.asciiAsItself || output.failed || count > static_cast<int64_t>(kStreamOutputBytes - output.used)) {
+        return nullptr;
+    }
+    return output.bytes + output.used;
+}
+
+// The ASCII text of `length` characters gathered as its bytes, when there is
+// StreamOutputAsciiRoom for it; false, with nothing gathered, when there is
+// not or the text holds another character (StreamOutputText then writes it).
+inline bool StreamOutputAscii(StreamOutput& output, const NxChar* text, int64_t length) {
+    unsigned char* bytes = StreamOutputAsciiRoom(output, length);
+    if (bytes == nullptr) return false;
+    const auto count = static_cast<int32_t>(length);  // at most the room
+    for (int32_t i = 0; i < count; ++i) {
+        const NxChar unit = text[i];
+        if (unit >= 0x80) return false;
+        bytes[i] = static_cast<unsigned char>(unit);
+    }
+    output.used += static_cast<size_t>(count);
+    return true;
+}
 
 // One piece: the text (NUL-terminated at text[length]) as it stands, or one
 // conversion as StreamPrint makes it. Returns the number of characters, or a

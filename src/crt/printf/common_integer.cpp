@@ -11,19 +11,15 @@ namespace nxio::crt {
 
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 constexpr char kLowerDigits[] = "0123456789abcdef";
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
 bool IsDigit(NxChar c) { return c >= u'0' && c <= u'9'; }
 
 // A width or precision of at most three digits; false for a longer one.
-bool ReadSmallNumber(const NxChar*& p, int32_t* value) {
+bool ReadSmallNumber(const NxChar*& p, const NxChar* end, int32_t* value) {
     int32_t number = 0;
-    for (int i = 0; IsDigit(*p); ++i, ++p) {
+    for (int i = 0; p < end && IsDigit(*p); ++i, ++p) {
         if (i == 3) return false;
         number = number * 10 + (*p - u'0');
     }
@@ -40,29 +36,34 @@ struct IntegerSpec {
     NxChar letter = 0;
 };
 
-// The message formatter's grammar (see ParseMessageSpec).
-bool ReadMessageSpec(const NxChar* p, IntegerSpec& spec) {
+// "I64" at p, within the spec.
+bool IsSize64(const NxChar* p, const NxChar* end) { return end - p >= 3 && p[0] == u'I' && p[1] == u'6' && p[2] == u'4'; }
+
+// The message formatter's grammar (see ParseMessageSpec), over the spec's
+// characters from after its "%" up to `end`, which is one past its letter.
+bool ReadMessageSpec(const NxChar* p, const NxChar* end, IntegerSpec& spec) {
     if (*p == u'-') spec.left = true, ++p;
-    if (*p == u'#') spec.alternate = true, ++p;
-    if (*p == u'0') spec.zero = true, ++p;
-    if (!ReadSmallNumber(p, &spec.width)) return false;
-    if (*p == u'.' && !ReadSmallNumber(++p, &spec.precision)) return false;
-    if (*p == u'l') {
+    if (p < end && *p == u'#') spec.alternate = true, ++p;
+    if (p < end && *p == u'0') spec.zero = true, ++p;
+    if (!ReadSmallNumber(p, end, &spec.width)) return false;
+    if (p < end && *p == u'.' && !ReadSmallNumber(++p, end, &spec.precision)) return false;
+    if (p < end && *p == u'l') {
         ++p;
-    } else if (*p == u'h') {
+    } else if (p < end && *p == u'h') {
         ++p;  // no 16-bit reading under these rules
-    } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
+    } else if (IsSize64(p, end)) {
         spec.size64 = true, p += 3;
     }
+    if (end - p != 1) return false;
     NxChar c = p[0];
-    if (p[1] != 0 || !(c == u'd' || c == u'i' || c == u'u' || c == u'x' || c == u'X')) return false;
+    if (!(c == u'd' || c == u'i' || c == u'u' || c == u'x' || c == u'X')) return false;
     spec.letter = c;
     return true;
 }
 
-// The stream formatter's grammar (see ParseStreamSpec).
-bool ReadStreamSpec(const NxChar* p, IntegerSpec& spec) {
-    for (;; ++p) {
+// The stream formatter's grammar (see ParseStreamSpec), over the same range.
+bool ReadStreamSpec(const NxChar* p, const NxChar* end, IntegerSpec& spec) {
+    for (; p < end; ++p) {
         if (*p == u'-') spec.left = true;
         else if (*p == u'+') spec.plus = true;
         else if (*p == u' ') spec.space = true;
@@ -70,44 +71,24 @@ bool ReadStreamSpec(const NxChar* p, IntegerSpec& spec) {
         else if (*p == u'0') spec.zero = true;
         else break;
     }
-    if (!ReadSmallNumber(p, &spec.width)) return false;
-    if (*p == u'.' && !ReadSmallNumber(++p, &spec.precision)) return false;
-    for (;;) {
+    if (!ReadSmallNumber(p, end, &spec.width)) return false;
+    if (p < end && *p == u'.' && !ReadSmallNumber(++p, end, &spec.precision)) return false;
+    while (p < end) {
         if (*p == u'h') {
             spec.shortSize = true, ++p;
         } else if (*p == u'l') {
             ++p;
-        } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
+        } else if (IsSize64(p, end)) {
             spec.size64 = true, p += 3;
         } else {
             break;
         }
     }
+    if (end - p != 1) return false;
     NxChar c = p[0];
-    if (p[1] != 0 || !(c == u'd' || c == u'i' || c == u'o' || c == u'u' || c == u'x' || c == u'X')) return false;
+    if (!(c == u'd' || c == u'i' || c == u'o' || c == u'u' || c == u'x' || c == u'X')) return false;
     spec.letter = c;
     return true;
-}
-
-// The decimal digits of a 32-bit value, written backwards so that they end at
-// `end`; returns where they start. A 32-bit machine divides a 32-bit value by
-// a constant without a call.
-NxChar* WriteDecimal(uint32_t rest, NxChar* end) {
-    NxChar* p = end;
-    while (rest >= 100) {
-        const char* pair = kDigitPairs + 2 * (rest % 100);
-        rest /= 100;
-        *--p = static_cast<NxChar>(pair[1]);
-        *--p = static_cast<NxChar>(pair[0]);
-    }
-    if (rest >= 10) {
-        const char* pair = kDigitPairs + 2 * rest;
-        *--p = static_cast<NxChar>(pair[1]);
-        *--p = static_cast<NxChar>(pair[0]);
-    } else {
-        *--p = static_cast<NxChar>(u'0' + rest);
-    }
-    return p;
 }
 
 // The digits of `magnitude` in the letter's base, written backwards as above.
@@ -128,7 +109,7 @@ NxChar* WriteDigits(uint64_t magnitude, NxChar letter, bool upper, NxChar* end) 
         *--p = static_cast<NxChar>(u'0' + magnitude % 10);
         magnitude /= 10;
     }
-    return WriteDecimal(static_cast<uint32_t>(magnitude), p);
+    return WriteDecimalBackwards(static_cast<uint32_t>(magnitude), p);
 }
 
 NxChar* Fill(NxChar* out, NxChar c, int32_t count) {
@@ -143,28 +124,22 @@ NxChar* Copy(NxChar* out, const NxChar* from, int32_t count) {
 
 int32_t Excess(int32_t width, int32_t length) { return width > length ? width - length : 0; }
 
-// "%d" with nothing between: the same under both rules, and the most common
-// spec of all.
-int FormatPlainDecimal(uint64_t integer, NxChar* out, int capacity) {
-    int32_t value = static_cast<int32_t>(integer);
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    NxChar buffer[12];
-    NxChar* digits = WriteDecimal(magnitude, buffer + 12);
-    if (value < 0) *--digits = u'-';
-    int32_t length = static_cast<int32_t>(buffer + 12 - digits);
-    if (length > capacity) return -1;
-    Copy(out, digits, length);
-    return length;
-}
-
 }  // namespace
 
 int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer, NxChar* out, int capacity) {
-    if (spec[0] != u'%') return -1;
-    if (spec[1] == u'd' && spec[2] == 0) return FormatPlainDecimal(integer, out, capacity);
+    int32_t length = 0;
+    while (spec[length] != 0) ++length;
+    return FormatCommonInteger(rules, spec, length, integer, out, capacity);
+}
+
+int FormatCommonInteger(FormatRules rules, const NxChar* spec, int32_t specLength, uint64_t integer, NxChar* out,
+                        int capacity) {
+    if (specLength < 2 || spec[0] != u'%') return -1;
+    if (specLength == 2 && spec[1] == u'd') return FormatPlainDecimal(integer, out, capacity);
     IntegerSpec s;
     const bool message = rules == FormatRules::kMessage;
-    if (!(message ? ReadMessageSpec(spec + 1, s) : ReadStreamSpec(spec + 1, s))) return -1;
+    const NxChar* end = spec + specLength;
+    if (!(message ? ReadMessageSpec(spec + 1, end, s) : ReadStreamSpec(spec + 1, end, s))) return -1;
 
     // The reading of the value: 64 bits with "I64", else 32 (16 for "h" under
     // the stream rules), signed for "d" and "i".

@@ -105,6 +105,65 @@ int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar
 // other spec or a text of more than `capacity` characters, which the general
 // path then makes.
 int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer, NxChar* out, int capacity);
+// The same for the spec of `specLength` characters at `spec` ("%" through its
+// letter, in place in a longer text: nothing from spec[specLength] on is read).
+int FormatCommonInteger(FormatRules rules, const NxChar* spec, int32_t specLength, uint64_t integer, NxChar* out,
+                        int capacity);
+
+// The digit pairs "00" to "99".
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of a 32-bit value, written backwards so that they end at
+// `end`; returns where they start. A 32-bit machine divides a 32-bit value by
+// a constant without a call. `Char` is NxChar, or a byte for ASCII output.
+template <typename Char>
+inline Char* WriteDecimalBackwards(uint32_t rest, Char* end) {
+    Char* p = end;
+    while (rest >= 100) {
+        const char* pair = kDigitPairs + 2 * (rest % 100);
+        rest /= 100;
+        *--p = static_cast<Char>(pair[1]);
+        *--p = static_cast<Char>(pair[0]);
+    }
+    if (rest >= 10) {
+        const char* pair = kDigitPairs + 2 * rest;
+        *--p = static_cast<Char>(pair[1]);
+        *--p = static_cast<Char>(pair[0]);
+    } else {
+        *--p = static_cast<Char>('0' + rest);
+    }
+    return p;
+}
+
+// The number of decimal digits of a 32-bit value: from the count of its
+// bits, log10(2) being about 1233 / 4096, then one comparison.
+inline int32_t DecimalDigitCount(uint32_t value) {
+    static constexpr uint32_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                                100000, 1000000, 10000000, 100000000, 1000000000};
+    const int32_t bits = 32 - __builtin_clz(value | 1);
+    const int32_t low = (bits * 1233) >> 12;  // the count is this or one more
+    return low + ((value | 1) >= kPowersOfTen[low] ? 1 : 0);
+}
+
+// "%d" with nothing between "%" and "d", the same under both rules and the
+// most common spec of all: the low 32 bits of `integer`, signed, in decimal.
+// Writes the characters to `out` (no NUL) and returns their count, or returns
+// -1 having written nothing when there are more than `capacity`. At most
+// kPlainDecimalLength characters.
+constexpr int kPlainDecimalLength = 11;  // "-2147483648"
+template <typename Char>
+inline int FormatPlainDecimal(uint64_t integer, Char* out, int capacity) {
+    const auto value = static_cast<int32_t>(integer);
+    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    const int32_t length = DecimalDigitCount(magnitude) + (value < 0 ? 1 : 0);
+    if (length > capacity) return -1;
+    if (value < 0) out[0] = static_cast<Char>('-');
+    WriteDecimalBackwards(magnitude, out + length);
+    return length;
+}
 
 // How the rules widen a single-byte character ("C", "hs"): the message rules
 // read it in the Windows ANSI code page 1252, the stream rules in the "C"

@@ -5,8 +5,11 @@
 // digits ("e", "g"). It rounds exactly, except that a value exactly halfway
 // between two results goes away from zero where the C library goes to the
 // even digit; such a value is recognised from its binary form and its last
-// digit put back. The layout (sign, point, exponent, "g"'s choice of style
-// and its trimmed zeros, field padding) follows the C library's printf.
+// digit put back. "f" of a small magnitude with few digits after the point,
+// the most common case, needs no generator: its digits are worked out from
+// the binary form in integer arithmetic. The layout (sign, point, exponent,
+// "g"'s choice of style and its trimmed zeros, field padding) follows the C
+// library's printf.
 #include "platform/posix/float_text.h"
 
 #include <langinfo.h>
@@ -208,6 +211,85 @@ int WriteExponent(const Digits& digits, int precision, bool pointAlways, bool tr
     return length;
 }
 
+// "f" of a magnitude below 2^31 with at most 9 digits after the point, from
+// the binary form at once: with the magnitude as m * 2^e, the integer part
+// and the fraction numerator f over 2^-e are exact, and the digits after the
+// point are f * 10^precision / 2^-e rounded to nearest with halfway values
+// to the even digit, worked out in 96 bits. The same text as WriteFixed
+// after Generate and RoundHalfwayToEven.
+constexpr double kSmallFixedLimit = 2147483648.0;  // 2^31
+constexpr int kSmallFixedPrecision = 9;            // 10^9 < 2^30
+
+int WriteSmallFixed(double magnitude, int precision, bool pointAlways, char point, char* out) {
+    static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const uint32_t scale = kPowers[precision];
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
+    int exponent = -1074;  // of a subnormal
+    if (biased != 0) {
+        significand |= uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    uint32_t integer = 0;
+    uint32_t fraction = 0;  // the digits after the point, below `scale`
+    if (exponent >= 0) {
+        integer = static_cast<uint32_t>(significand << exponent);  // below 2^31
+    } else {
+        const int shift = -exponent;
+        uint64_t numerator = significand;  // the fraction: numerator / 2^shift
+        if (shift < 64) {
+            integer = static_cast<uint32_t>(significand >> shift);
+            numerator = significand & ((uint64_t{1} << shift) - 1);
+        }
+        // product = numerator * scale < 2^83, as high * 2^32 + low.
+        const uint64_t lowProduct = uint64_t{static_cast<uint32_t>(numerator)} * scale;
+        const uint64_t high = (lowProduct >> 32) + uint64_t{static_cast<uint32_t>(numerator >> 32)} * scale;
+        const auto low = static_cast<uint32_t>(lowProduct);
+        // Below half of 2^shift when shift > 83: the digits are zeros.
+        if (shift <= 83) {
+            uint64_t quotient;
+            int order;  // the remainder against half of 2^shift: -1, 0, 1
+            if (shift <= 32) {
+                quotient = (high << (32 - shift)) | (shift == 32 ? 0 : low >> shift);
+                const uint32_t remainder = shift == 32 ? low : low & ((uint32_t{1} << shift) - 1);
+                const uint32_t half = uint32_t{1} << (shift - 1);
+                order = remainder < half ? -1 : (remainder > half ? 1 : 0);
+            } else {
+                const int highShift = shift - 32;  // 1 to 51
+                quotient = high >> highShift;
+                const uint64_t remainder = high & ((uint64_t{1} << highShift) - 1);
+                const uint64_t half = uint64_t{1} << (highShift - 1);
+                order = remainder < half ? -1 : (remainder > half || low != 0 ? 1 : 0);
+            }
+            // The last digit written is the quotient's, or the integer's
+            // when there are no digits after the point (10^0 is odd).
+            const uint64_t last = precision == 0 ? integer : quotient;
+            if (order > 0 || (order == 0 && (last & 1) != 0)) ++quotient;
+            if (quotient == scale) {  // the fraction carried into the integer part
+                ++integer;
+                quotient = 0;
+            }
+            fraction = static_cast<uint32_t>(quotient);
+        }
+    }
+    int length = 0;
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + integer % 10);
+        integer /= 10;
+    } while (integer != 0);
+    while (count > 0) out[length++] = digits[--count];
+    if (precision > 0 || pointAlways) out[length++] = point;
+    for (int i = precision - 1; i >= 0; --i) {
+        out[length + i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return length + precision;
+}
+
 // The text of the magnitude without sign and padding, or -1 when declined.
 int WriteBody(const Conversion& conversion, double magnitude, char point, char* out) {
     const bool upper = conversion.letter == 'E' || conversion.letter == 'G';
@@ -216,6 +298,9 @@ int WriteBody(const Conversion& conversion, double magnitude, char point, char* 
     Digits digits;
     switch (conversion.letter) {
         case 'f':
+            if (precision <= kSmallFixedPrecision && magnitude < kSmallFixedLimit) {
+                return WriteSmallFixed(magnitude, precision, conversion.alternate, point, out);
+            }
             if (precision > kMaxFixedPrecision || magnitude >= kFirstUnfixed) return -1;
             Generate(magnitude, DoubleToStringConverter::FIXED, precision, &digits);
             RoundHalfwayToEven(magnitude, digits.point - 1 + precision, &digits);

@@ -1,6 +1,8 @@
 // The text of one floating-point conversion ("e E f g G") without the C
 // library's printf: the digits come from double-conversion (exact, with the
-// halfway cases put right), the layout is the C library's, byte for byte.
+// halfway cases put right), or for "f" of a magnitude below 2^31 with at most
+// 9 digits after the point straight from the binary form; the layout is the
+// C library's, byte for byte.
 #pragma once
 
 #include <cstddef>

@@ -20,9 +20,21 @@ using crt::FormatSink;
 
 constexpr int32_t kChunk = 128;  // characters formatted before they are encoded
 
+// The gathered bytes go out with one write per call. The engine runs on one
+// thread and the module's streams are its own, so the write takes no lock of
+// the stream where the C library offers that (two atomic operations per call
+// of a formatting function otherwise).
+size_t WriteBytes(const unsigned char* bytes, size_t count, FILE* stream) {
+#if defined(__GLIBC__)
+    return fwrite_unlocked(bytes, 1, count, stream);
+#else
+    return std::fwrite(bytes, 1, count, stream);
+#endif
+}
+
 bool WriteGathered(StreamOutput& output) {
     if (output.failed) return false;
-    if (output.used > 0 && std::fwrite(output.bytes, 1, output.used, output.stream) != output.used) {
+    if (output.used > 0 && WriteBytes(output.bytes, output.used, output.stream) != output.used) {
         output.failed = true;
         return false;
     }
@@ -136,18 +148,7 @@ int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length) {
     if (length > INT_MAX) return -1;
     // ASCII text on a text stream whose encoding keeps it, with room for it:
     // the bytes themselves. Other text goes to the encoder from its start.
-    if (output.asciiAsItself && !output.failed && length <= static_cast<int64_t>(kStreamOutputBytes - output.used)) {
-        unsigned char* bytes = output.bytes + output.used;
-        int32_t i = 0;
-        while (i < length && text[i] < 0x80) {
-            bytes[i] = static_cast<unsigned char>(text[i]);
-            ++i;
-        }
-        if (i == length) {
-            output.used += static_cast<size_t>(length);
-            return static_cast<int>(length);
-        }
-    }
+    if (StreamOutputAscii(output, text, length)) return static_cast<int>(length);
     PieceEncoder encoder{output};
     bool written = encoder.Put(text, static_cast<int32_t>(length)) && encoder.Finish();
     return written ? static_cast<int>(length) : -1;
