@@ -1,10 +1,11 @@
 // FindNul compares eight characters at a time with SSE2 once the text is
-// aligned, and looks at the characters before and after the aligned part one
-// by one. A 32-bit build may not assume SSE2, so the processor is asked once,
-// at load; without it every character is looked at one by one.
+// aligned (and 64 at a time with AVX2 through a long text), and looks at the
+// characters before and after the aligned part one by one. A 32-bit build may
+// not assume SSE2 or AVX2, so the processor is asked once, at load; without
+// SSE2 every character is looked at one by one.
 #include "core/text.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstddef>
 
@@ -33,7 +34,32 @@ __attribute__((target("sse2"))) size_t FindNulInBlocks(const NxChar* text, size_
     return i;
 }
 
+// From `i` (16-byte aligned) on, 64 characters per step of aligned 32-byte
+// loads, all inside the limit; returns the index of the step that holds a
+// NUL, or where fewer than 64 are left, for FindNulInBlocks to go on from.
+__attribute__((target("avx2"))) size_t SkipNulFreeAvx2(const NxChar* text, size_t i, size_t count) {
+    if (count - i < 128) return i;
+    if ((reinterpret_cast<uintptr_t>(text + i) & 31) != 0) {
+        __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_setzero_si128())) != 0) return i;
+        i += 8;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    for (; count - i >= 64; i += 64) {
+        const auto* blocks = reinterpret_cast<const __m256i*>(text + i);
+        __m256i any = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_load_si256(blocks), zero),
+                            _mm256_cmpeq_epi16(_mm256_load_si256(blocks + 1), zero)),
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_load_si256(blocks + 2), zero),
+                            _mm256_cmpeq_epi16(_mm256_load_si256(blocks + 3), zero)));
+        if (_mm256_movemask_epi8(any) != 0) break;
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
 const bool haveSse2 = __builtin_cpu_supports("sse2");
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
@@ -46,6 +72,7 @@ int64_t FindNul(const NxChar* text, int64_t limit) {
         for (; i < count && (reinterpret_cast<uintptr_t>(text + i) & 15) != 0; ++i) {
             if (text[i] == 0) return static_cast<int64_t>(i);
         }
+        if (haveAvx2) i = SkipNulFreeAvx2(text, i, count);
         i = FindNulInBlocks(text, i, count);
     }
     for (; i < count; ++i) {

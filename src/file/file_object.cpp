@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/platform.h"
+
 namespace nxio {
 
 int32_t fileTypeId;
@@ -27,7 +29,7 @@ void* NX_CDECL NewFileObject() {
 }
 
 bool NoteStreamError(FileObject* file) {
-    if (std::ferror(file->stream) == 0) return false;
+    if (!platform::StreamHasError(file->stream)) return false;
     file->outputLost = true;
     return true;
 }

@@ -187,6 +187,17 @@ void EndStreamScan(const ScanCall& call);
 // the open, as it does with _wfopen.
 FILE* OpenFile(const NxChar* name, int32_t nameLength, const NxChar* mode);
 
+// ferror(stream). The engine runs on one thread and the module's streams are
+// its own, so the test takes no lock of the stream where the C library offers
+// that.
+inline bool StreamHasError(FILE* stream) {
+#if defined(__GLIBC__)
+    return ferror_unlocked(stream) != 0;
+#else
+    return std::ferror(stream) != 0;
+#endif
+}
+
 // The bytes from the stream's position to the end of its file, taken from the
 // size of the file, so that neither the position nor the stream's buffer
 // changes: what ftell, fseek(SEEK_END), ftell, fseek back would measure.
