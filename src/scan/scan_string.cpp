@@ -1,9 +1,10 @@
 // ScanString: io::sscanf reads from a string object, io::nsscanf from a
-// string of the calling expression. Each piece is scanned as if "%n" followed
-// it, which tells how far the scan got; "%n" counts from the scan start
-// (after any "%&" offset). The format is walked where it lies in the pool,
-// and from the first conversion that stores into the pool on in a private
-// copy, since such a store may land on the format itself.
+// string of the calling expression. The scanner runs the whole format from
+// the scan start (after any "%&" offset), each piece from where the one
+// before it ended; "%n" counts from the scan start. The format is walked
+// where it lies in the pool, and from the first conversion that stores into
+// the pool on in a private copy, since such a store may land on the format
+// itself.
 #include <cstdlib>
 #include <cstring>
 
@@ -30,35 +31,27 @@ enum class Source { kObject, kPool };
 
 struct StringScan {
     const NxChar* source;  // the scan start
-    int32_t consumed;      // characters consumed by the pieces so far
     Source from;
-    platform::ScanCall call;
     const NxChar* format;
     int64_t formatLength;
     NxChar* copy;          // the format's copy, once made
 };
 
-// The room measured here is exact: the text scanned cannot change during
-// the call, so the scanner needs no bound of its own.
-int ScanStringPiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* /*room*/) {
-    auto* scan = static_cast<StringScan*>(context);
-    int32_t pieceCount = 0;  // stays 0 if the scanner never reaches the "%n"
-    int result = platform::ScanTextPiece(&scan->call, scan->source + scan->consumed, piece, target, &pieceCount);
-    if (result == 1) scan->consumed += pieceCount;
-    return result;
+bool ScanStringFormat(void* context, const NxChar* format, const platform::ScanHooks& hooks) {
+    return platform::ScanTextFormat(static_cast<StringScan*>(context)->source, format, hooks);
 }
 
-int64_t StringPosition(void* context) { return static_cast<StringScan*>(context)->consumed; }
-
-int64_t StringRoom(void* context) {
-    auto* scan = static_cast<StringScan*>(context);
-    return TextLength(scan->source + scan->consumed) + 1;
+int64_t StringPosition(void* context, const platform::ScanConversion& at) {
+    return at.unread - static_cast<StringScan*>(context)->source;
 }
+
+// The room measured here is exact: the text scanned cannot change during the
+// call, so the scanner needs no bound of its own.
+int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at) { return TextLength(at.unread) + 1; }
 
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
-const NxChar* StringUnread(void* context) {
-    auto* scan = static_cast<StringScan*>(context);
-    return scan->from == Source::kObject ? nullptr : scan->source + scan->consumed;
+const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {
+    return static_cast<StringScan*>(context)->from == Source::kObject ? nullptr : at.unread;
 }
 
 const NxChar* KeepFormat(void* context) {
@@ -131,10 +124,9 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
         if (PoolTextLength(pool, start) < 0) return Fail(StringScanError::kBadSource);
     }
 
-    StringScan scan{source, 0, from, {}, pool.text + format, formatLength, nullptr};
-    platform::BeginTextScan(&scan.call);
-    scan::ScanEngine engine{scan.format,  &kStringWalkErrors, sourceObject, &scan,     &ScanStringPiece,
-                            &StringPosition, &StringRoom,     &StringUnread, &KeepFormat};
+    StringScan scan{source, from, pool.text + format, formatLength, nullptr};
+    scan::ScanEngine engine{scan.format,     &kStringWalkErrors, sourceObject,  &scan,     &ScanStringFormat,
+                            &StringPosition, &StringRoom,        &StringUnread, &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
     std::free(scan.copy);
     return result;

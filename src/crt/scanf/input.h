@@ -25,6 +25,9 @@ class ScanInput {
 public:
     explicit ScanInput(Reader reader) : reader_(reader) {}
     ~ScanInput() { reader_.Finish(); }
+    Reader& reader() { return reader_; }
+    // Begins the next piece of a whole-format scan.
+    void Restart() { reader_.Restart(); }
     ScanInput(const ScanInput&) = delete;
     ScanInput& operator=(const ScanInput&) = delete;
 
@@ -50,12 +53,13 @@ public:
         while (IsScanSpace(unit)) unit = Next();
         return unit;
     }
-    // Units consumed so far: what "%n" stores.
-    int32_t consumed() const { return consumed_; }
+    // Units consumed so far (modulo 2^32): the difference of two counts is
+    // what "%n" stores.
+    uint32_t consumed() const { return consumed_; }
 
 private:
     Reader reader_;
-    int32_t consumed_ = 0;
+    uint32_t consumed_ = 0;
 };
 
 // The units of one field: at most `width` of them (no limit for width 0).

@@ -159,6 +159,13 @@ void CloseStreamSource(StreamSource* source) {
     for (int i = count - 1; i >= 0; --i) std::ungetc(back[i], source->stream);
 }
 
+// Gives the bytes held back to the stream and begins afresh: exactly what a
+// scan of its own for the next piece would start from.
+void RestartStreamSourceSlow(StreamSource* source) {
+    CloseStreamSource(source);
+    OpenStreamSource(source, source->stream, source->binaryMode, source->asciiAsItself);
+}
+
 NxChar LocaleDecimalPoint() {
     const char* point = std::localeconv()->decimal_point;
     if (point == nullptr || point[0] == 0) return '.';

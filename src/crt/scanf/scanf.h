@@ -30,7 +30,8 @@ struct TextSource {
 };
 
 // It reads through a cursor of its own and writes the position back when
-// the scan ends (Finish).
+// the scan ends (Finish). `Restart` begins the next piece of a whole-format
+// scan (nothing to do for a text); `Cursor` is the text still to be read.
 class TextReader {
 public:
     explicit TextReader(TextSource* source) : source_(source), cursor_(source->text + source->position) {}
@@ -41,6 +42,8 @@ public:
         return unit;
     }
     void PushBack() { --cursor_; }
+    void Restart() {}
+    const NxChar* Cursor() const { return cursor_; }
     void Finish() { source_->position = static_cast<size_t>(cursor_ - source_->text); }
 
 private:
@@ -76,6 +79,29 @@ void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool 
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
 void CloseStreamSource(StreamSource* source);
+
+// The bytes CloseStreamSource would return to the stream: the stream's
+// position less these is the position after the last character consumed.
+inline int32_t StreamBytesAhead(const StreamSource* source) {
+    int32_t back = source->pushedBack ? (source->lastCount == kLaneByte ? 1 : source->lastCount) : 0;
+    return back + source->aheadCount;
+}
+
+// The source as CloseStreamSource and OpenStreamSource leave it, so that
+// the next piece of a whole-format scan reads the stream afresh, as a call
+// of fwscanf of its own would: in the initial shift state, the unit given
+// back decoded again, the low half of a pair whose high half was consumed
+// dropped. Where that changes nothing (a binary stream; or the initial state
+// with nothing given back but an ASCII byte) the bytes held stay held.
+void RestartStreamSourceSlow(StreamSource* source);
+inline void RestartStreamSource(StreamSource* source) {
+    if (source->lowSurrogate < 0 &&
+        (source->binaryMode || ((source->asciiShortcut || std::mbsinit(&source->state) != 0) &&
+                                (!source->pushedBack || source->lastCount == kLaneByte)))) {
+        return;
+    }
+    RestartStreamSourceSlow(source);
+}
 
 // One byte of the stream, without the stream's lock where the C library has
 // such a call: the caller holds the stream for the time of the scan (one
@@ -117,6 +143,8 @@ public:
         source_->pushedBack = true;
         source_->asciiLane = false;
     }
+    void Restart() { RestartStreamSource(source_); }
+    int32_t BytesAhead() const { return StreamBytesAhead(source_); }
     void Finish() {}
 
 private:
@@ -140,13 +168,29 @@ int ScanUnits(TextReader reader, const NxChar* format, void* const* targets, int
 int ScanUnits(StreamReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint, ScanRoom* room = nullptr);
 
-// Scans one piece of a format in place (see ScanPiece) as ScanUnits scans
-// the piece's text on its own, followed by "%n" when `countAfter`: the
-// targets are the conversion's and, with `countAfter`, the one "%n" stores.
-// The piece must be plain.
-int ScanPlainPiece(TextReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
-                   int targetCount, NxChar decimalPoint, ScanRoom* room = nullptr);
-int ScanPlainPiece(StreamReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
-                   int targetCount, NxChar decimalPoint, ScanRoom* room = nullptr);
+// The decimal point of a whole-format scan: read with `read` at the first
+// piece that may read a floating field (its conversion has a floating
+// letter, or the piece is not plain), then kept for the call.
+struct ScanDecimalPoint {
+    NxChar point;  // 0 until read
+    NxChar (*read)(void* context);
+    void* context;
+};
+
+// Scans a whole format (WalkPieces, piece.h) from the text's position, which
+// is written back when the scan ends; each piece is scanned as ScanUnits
+// scans the piece's own text followed by "%n" from where the one before it
+// ended. A plain piece is read where it lies, any other in a text of its
+// own. The stores of a text scan are not bounded: the caller measures the
+// rest of the text for a string target. Returns true when the format ended,
+// false when a hook ended the scan.
+bool ScanTextFormat(TextSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point);
+
+// The same over a stream, each piece as a call of fwscanf of its own with
+// the piece's text would read it (see RestartStreamSource), the stores of a
+// string conversion bounded by the conversion's room. The source stays open:
+// the caller closes it, which leaves the stream right after the last
+// character consumed, also when a hook ended the scan.
+bool ScanStreamFormat(StreamSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point);
 
 }  // namespace nxio::crt
