@@ -69,7 +69,8 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     StringPool pool = GetStringPool(callHandle);
     int32_t format = ReadInt32(&cells[1], callContext.flavour);
     if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
-    if (PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);  // no NUL before the pool's end
+    // No NUL before the pool's end; a NUL at max ends every text in the pool.
+    if (pool.text[pool.max] != 0 && PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);
     scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFileFormat, &FilePosition,
                             &FileRoom, nullptr, nullptr};
     return scan::WalkFormat(engine, pool, n, cells, 2);

@@ -87,10 +87,18 @@ void ZeroCell(Cell* cell) { std::memset(cell, 0, sizeof *cell); }
 
 // "d" and "i" store a signed 16-, 32- or 64-bit number into the zeroed cell;
 // it is widened with its sign, so that -5 reads as -5 and not 4294967291.
-int64_t SignedValue(const Cell* cell, const Conversion& c) {
+// What the walk does with a stored conversion's cell.
+enum class ResultRule : uint8_t { kNone, kSigned16, kSigned32, kSigned64, kCharacter };
+
+ResultRule SignedRule(const Conversion& c) {
+    if (c.int64) return ResultRule::kSigned64;
+    return c.shortPrefix ? ResultRule::kSigned16 : ResultRule::kSigned32;
+}
+
+int64_t SignedValue(const Cell* cell, ResultRule rule) {
     uint64_t bits = CellBits(cell);
-    if (c.int64) return static_cast<int64_t>(bits);
-    if (c.shortPrefix) return static_cast<int16_t>(bits);
+    if (rule == ResultRule::kSigned64) return static_cast<int64_t>(bits);
+    if (rule == ResultRule::kSigned16) return static_cast<int16_t>(bits);
     return static_cast<int32_t>(bits);
 }
 
@@ -180,8 +188,7 @@ struct Walk {
     Cell* cells;
     int32_t cellIndex;
     int64_t result;  // when a hook ended the scan
-    Conversion conversion;
-    NxChar letter;
+    ResultRule rule;
     int32_t cellsUsed;
     // "C" stores one character into this local, whose first unit goes to
     // the cell zero-extended. It has the size of a cell, so that a "%n" the
@@ -212,9 +219,8 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
     Cell* cell = &walk->cells[walk->cellIndex];
     int32_t cellsUsed = 1;
     void* target = cell;
+    ResultRule rule = ResultRule::kNone;
     int32_t error = 0;
-    walk->room = {conversionStart, 0, nullptr, nullptr, false};
-    walk->objectRoom = {nullptr, 0};
     NxChar letter = format[i];
     // "]" and ">" close a set form; without the "[" or "<" that opens it
     // there is no set form, and they are no letter.
@@ -224,7 +230,11 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
         return Stop(walk, Fail(errors.letter));
     }
     switch (letter) {
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+        case 'd': case 'i':
+            rule = SignedRule(c);
+            ZeroCell(cell);
+            break;
+        case 'o': case 'u': case 'x': case 'X':
             ZeroCell(cell);
             break;
         case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
@@ -234,6 +244,7 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
             if (c.width > 1) return Stop(walk, Fail(errors.letter));
             std::memset(walk->character, 0, sizeof walk->character);
             target = walk->character;
+            rule = ResultRule::kCharacter;
             break;
         case 'n':
             StoreInteger(cell, engine.position(engine.context, *at), flavour);
@@ -254,6 +265,8 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
             if (walk->cellIndex + 1 > walk->n) return Stop(walk, Fail(errors.noCell));
             target = PreparePoolTarget(engine, *at, walk->pool, cell, &error);
             if (target == nullptr) return Stop(walk, Fail(error));
+            walk->objectRoom = {nullptr, 0};
+            walk->room = {conversionStart, 0, nullptr, nullptr, false};
             if (engine.keepFormat != nullptr && format == engine.format) {
                 format = engine.keepFormat(engine.context);
                 if (format == nullptr) return Stop(walk, Fail(errors.growth));
@@ -275,25 +288,33 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
     at->target = target;
     const bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
     at->room = stringTarget ? &walk->room : nullptr;
-    walk->conversion = c;
-    walk->letter = letter;
+    walk->rule = rule;
     walk->cellsUsed = cellsUsed;
     return true;
 }
 
 // After the piece was read: the result rules.
-bool FinishConversion(void* context, const platform::ScanConversion& /*at*/, int result) {
+bool FinishConversion(void* context, const platform::ScanConversion& at, int result) {
     auto* walk = static_cast<Walk*>(context);
     const WalkErrors& errors = *walk->engine.errors;
     if (result == platform::kNoPieceMemory) return Stop(walk, Fail(errors.growth));
     // A field cut for want of room is a failure, never a conversion stored:
     // what fitted stays in the target, NUL-terminated.
-    if (walk->room.cut) return Stop(walk, Fail(walk->objectRoom.object != nullptr ? errors.growth : errors.room));
+    if (at.room != nullptr && at.room->cut) {
+        return Stop(walk, Fail(walk->objectRoom.object != nullptr ? errors.growth : errors.room));
+    }
     if (result != 1) return Stop(walk, walk->cellIndex);
     Cell* cell = &walk->cells[walk->cellIndex];
-    const int32_t flavour = callContext.flavour;
-    if (walk->letter == 'd' || walk->letter == 'i') StoreInteger(cell, SignedValue(cell, walk->conversion), flavour);
-    if (walk->letter == 'C') StoreInteger(cell, walk->character[0] | (walk->character[1] << 8), flavour);
+    switch (walk->rule) {
+        case ResultRule::kNone:
+            break;
+        case ResultRule::kCharacter:
+            StoreInteger(cell, walk->character[0] | (walk->character[1] << 8), callContext.flavour);
+            break;
+        default:
+            StoreInteger(cell, SignedValue(cell, walk->rule), callContext.flavour);
+            break;
+    }
     walk->cellIndex += walk->cellsUsed;
     return true;
 }
@@ -301,7 +322,7 @@ bool FinishConversion(void* context, const platform::ScanConversion& /*at*/, int
 }  // namespace
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
-    Walk walk{engine, pool, n, cells, cellIndex, -1, {}, 0, 1, {}, {}, {nullptr, 0}};
+    Walk walk{engine, pool, n, cells, cellIndex, -1, ResultRule::kNone, 1, {}, {}, {nullptr, 0}};
     const platform::ScanHooks hooks{&walk, &PrepareConversion, &FinishConversion};
     if (!engine.scanFormat(engine.context, engine.format, hooks)) return walk.result;
     if (walk.cellIndex != n + 1) return Fail(engine.errors->leftOver);

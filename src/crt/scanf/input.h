@@ -128,6 +128,22 @@ bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, ui
     }
     uint64_t number = 0;
     if (base == 10) {  // the common case, without the letters
+        // Nine digits fit 32 bits, which a 32-bit processor multiplies at
+        // once; the digits after them go on in 64 bits.
+        uint32_t low = 0;
+        int lowDigits = 0;
+        if (width == 0) {  // no width: the field runs on as long as the digits
+            for (; unit >= '0' && unit <= '9' && lowDigits < 9; unit = input.Next()) {
+                low = low * 10 + static_cast<uint32_t>(unit - '0');
+                ++lowDigits;
+            }
+        }
+        for (; unit >= '0' && unit <= '9' && lowDigits < 9; unit = field.Next()) {
+            low = low * 10 + static_cast<uint32_t>(unit - '0');
+            ++lowDigits;
+        }
+        number = low;
+        digits += lowDigits;
         for (; unit >= '0' && unit <= '9'; unit = field.Next()) {
             number = number * 10 + static_cast<uint64_t>(unit - '0');
             ++digits;

@@ -114,6 +114,25 @@ inline int GetStreamByte(FILE* stream) {
 #endif
 }
 
+// Gives the byte that GetStreamByte took last back to the stream's buffer,
+// where the C library lets that be done in place: what ungetc does for it
+// then, without the call (the byte is the one before the read position, and
+// the end-of-file mark goes). False when it cannot be done so.
+inline bool PutBackInBuffer(FILE* stream, int byte) {
+#if defined(__GLIBC__)
+    if (stream->_IO_read_ptr > stream->_IO_read_base &&
+        static_cast<unsigned char>(stream->_IO_read_ptr[-1]) == byte) {
+        --stream->_IO_read_ptr;
+        stream->_flags &= ~_IO_EOF_SEEN;
+        return true;
+    }
+#else
+    (void)stream;
+    (void)byte;
+#endif
+    return false;
+}
+
 // The unit after `byte`, the first byte that the ASCII lane did not take.
 int32_t NextStreamUnitFrom(StreamSource* source, int byte);
 // Every other case: a unit given back, the low half of a pair, bytes read
@@ -139,9 +158,13 @@ public:
         }
         return NextStreamUnitSlow(s);
     }
+    // A byte of the ASCII lane goes back to the stream's buffer where it
+    // can (then the source holds nothing), any other unit to the source.
     void PushBack() {
-        source_->pushedBack = true;
-        source_->asciiLane = false;
+        StreamSource* s = source_;
+        if (s->asciiLane && s->lastCount == kLaneByte && PutBackInBuffer(s->stream, s->lastUnit)) return;
+        s->pushedBack = true;
+        s->asciiLane = false;
     }
     void Restart() { RestartStreamSource(source_); }
     int32_t BytesAhead() const { return StreamBytesAhead(source_); }
