@@ -72,7 +72,7 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     // No NUL before the pool's end; a NUL at max ends every text in the pool.
     if (pool.text[pool.max] != 0 && PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);
     scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFileFormat, &FilePosition,
-                            &FileRoom, nullptr, nullptr};
+                            &FileRoom, nullptr, nullptr, nullptr};
     return scan::WalkFormat(engine, pool, n, cells, 2);
 }
 

@@ -31,9 +31,10 @@ enum class Source { kObject, kPool };
 
 struct StringScan {
     const NxChar* source;  // the scan start
+    const NxChar* end;     // the end of the array or pool that holds the source
     Source from;
     const NxChar* format;
-    int64_t formatLength;
+    int64_t formatLength;  // -1 until needed: the format ends inside the pool
     NxChar* copy;          // the format's copy, once made
 };
 
@@ -49,6 +50,13 @@ int64_t StringPosition(void* context, const platform::ScanConversion& at) {
 // call, so the scanner needs no bound of its own.
 int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at) { return TextLength(at.unread) + 1; }
 
+// What that room cannot exceed, told without reading the text: the rest of
+// the source object's array (its text ends inside it), or of the pool.
+int64_t StringRoomBound(void* context, const platform::ScanConversion& at) {
+    auto* scan = static_cast<StringScan*>(context);
+    return scan->end - at.unread;
+}
+
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
 const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {
     return static_cast<StringScan*>(context)->from == Source::kObject ? nullptr : at.unread;
@@ -56,6 +64,7 @@ const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {
 
 const NxChar* KeepFormat(void* context) {
     auto* scan = static_cast<StringScan*>(context);
+    if (scan->formatLength < 0) scan->formatLength = TextLength(scan->format);
     uint64_t bytes = (static_cast<uint64_t>(scan->formatLength) + 1) * sizeof(NxChar);
     if (bytes > 0xFFFFFFFFu) return nullptr;
     scan->copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
@@ -75,8 +84,10 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
     int32_t format = ReadInt32(&cells[1], flavour);
     if (!pool.Contains(format)) return Fail(StringScanError::kBadFormatAddress);
     // Texts in the pool are read no further than its end.
-    int64_t formatLength = PoolTextLength(pool, format);
-    if (formatLength < 0) return Fail(StringScanError::kBadFormatAddress);
+    // The format's length is needed only for its copy; a NUL at max ends
+    // every text in the pool.
+    int64_t formatLength = pool.text[pool.max] != 0 ? PoolTextLength(pool, format) : -1;
+    if (formatLength < 0 && pool.text[pool.max] != 0) return Fail(StringScanError::kBadFormatAddress);
     int32_t cellIndex = 2;
 
     const NxChar* source = nullptr;
@@ -117,16 +128,20 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
         source += offset;
         cellIndex = 3;
         format += 2;
-        formatLength -= 2;
+        if (formatLength >= 0) formatLength -= 2;
     }
     if (sourceObject == nullptr && pool.text[pool.max] != 0) {  // else the NUL at max ends the text
         const auto start = static_cast<int32_t>(source - pool.text);
         if (PoolTextLength(pool, start) < 0) return Fail(StringScanError::kBadSource);
     }
 
-    StringScan scan{source, from, pool.text + format, formatLength, nullptr};
-    scan::ScanEngine engine{scan.format,     &kStringWalkErrors, sourceObject,  &scan,     &ScanStringFormat,
-                            &StringPosition, &StringRoom,        &StringUnread, &KeepFormat};
+    const NxChar* end = sourceObject != nullptr
+                            ? static_cast<const NxChar*>(sourceObject->data) + sourceObject->header[1]
+                            : pool.text + static_cast<int64_t>(pool.max) + 1;
+    StringScan scan{source, end, from, pool.text + format, formatLength, nullptr};
+    scan::ScanEngine engine{scan.format,   &kStringWalkErrors, sourceObject, &scan,
+                            &ScanStringFormat, &StringPosition, &StringRoom, &StringRoomBound,
+                            &StringUnread,  &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
     std::free(scan.copy);
     return result;

@@ -124,6 +124,7 @@ NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::Sca
     if (source != nullptr && (object == source || object->data == source->data)) {
         return Refuse(error, errors.sameObject);
     }
+    if (engine.roomBound != nullptr && object->header[1] >= engine.roomBound(engine.context, at)) return object;
     int64_t need = engine.room(engine.context, at);
     if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {

@@ -42,6 +42,9 @@ struct ScanEngine {
     // The characters a string target may receive, NUL included; negative
     // when it cannot be told (then the target's own room bounds the field).
     int64_t (*room)(void* context, const platform::ScanConversion& at);
+    // A bound of that room told without measuring it (null when there is
+    // none): a target that holds this much already needs no measuring.
+    int64_t (*roomBound)(void* context, const platform::ScanConversion& at);
     // The text still to be scanned when it lies in the pool, else null.
     const NxChar* (*unread)(void* context, const platform::ScanConversion& at);
     // Called before the first conversion that stores into the pool ("S",

@@ -139,6 +139,13 @@ FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, v
     if (room == nullptr && target != nullptr && StoresWide(d)) {
         // Unbounded wide text (a measured source): the units go straight in.
         auto* out = static_cast<unsigned char*>(target);
+        if (d.width == 0) {  // no width: the field runs to the white space or the end
+            for (; unit > 0x20 && unit < 0xA0; unit = input.Next()) {  // no white space among these
+                uint16_t wideUnit = static_cast<uint16_t>(unit);
+                std::memcpy(out, &wideUnit, 2);
+                out += 2;
+            }
+        }
         for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
             uint16_t wideUnit = static_cast<uint16_t>(unit);
             std::memcpy(out, &wideUnit, 2);
