@@ -129,6 +129,7 @@ TEST_F(ScanFileTest, CountIsTheStreamPosition) {
 // the object hold, then io::ftell and what a following "%s" reads.
 TEST_F(ScanFileTest, AStopInTheMiddleLeavesTheStreamAfterWhatWasConsumed) {
     struct Case {
+        Builds builds;       // the Windows run time has no UTF-8 locale
         const char* locale;  // LC_CTYPE for the call
         std::string bytes;
         const char16_t* mode;
@@ -141,27 +142,30 @@ TEST_F(ScanFileTest, AStopInTheMiddleLeavesTheStreamAfterWhatWasConsumed) {
         int64_t position;
         Text next;
     } cases[] = {
-        {"C", "12 34 x9", u"r", u"%d %d %d", "iii", 4, {12, 34, 0}, u"", 1, 6, u"x9"},
-        {"C", "12,34;5", u"r", u"%d,%d,%d", "iii", 4, {12, 34, 0}, u"", 1, 5, u";5"},
-        {"C", Utf16le(u"12 ab 7"), u"rb", u"%d %d", "ii", 3, {12, 0}, u"", 1, 6, u"ab"},
+        {Builds::kBoth, "C", "12 34 x9", u"r", u"%d %d %d", "iii", 4, {12, 34, 0}, u"", 1, 6, u"x9"},
+        {Builds::kBoth, "C", "12,34;5", u"r", u"%d,%d,%d", "iii", 4, {12, 34, 0}, u"", 1, 5, u";5"},
+        {Builds::kBoth, "C", Utf16le(u"12 ab 7"), u"rb", u"%d %d", "ii", 3, {12, 0}, u"", 1, 6, u"ab"},
         // A byte that does not decode is a unit of its own, read ahead and
         // given back when the call ends.
-        {"C", "7 \xC3t", u"r", u"%d %d", "ii", 3, {7, 0}, u"", 1, 2, u"\u00C3t"},
-        {"C", "1\xC3x 5", u"r", u"%d%n%s%n", "iisi", 6, {1, 1, 3}, u"\u00C3x", 5, 3, u"5"},
+        {Builds::kBoth, "C", "7 \xC3t", u"r", u"%d %d", "ii", 3, {7, 0}, u"", 1, 2, u"\u00C3t"},
+        {Builds::kBoth, "C", "1\xC3x 5", u"r", u"%d%n%s%n", "iisi", 6, {1, 1, 3}, u"\u00C3x", 5, 3, u"5"},
         // The room: the rest of the file from the position after "1", which
         // the unit read ahead belongs to.
-        {"C", "1\xC3xyz", u"r", u"%d%s", "is", 4, {1}, u"\u00C3xyz", 5, 5, u""},
+        {Builds::kBoth, "C", "1\xC3xyz", u"r", u"%d%s", "is", 4, {1}, u"\u00C3xyz", 5, 5, u""},
         // A character of two bytes read ahead by one piece is read again by
         // the next, as a call of its own would read it.
-        {"C.UTF-8", "ab\xC3\xA9 9", u"r", u"%[a-z]%n%d", "sii", 4, {2, 0}, u"ab", 7, 2, u"\u00E9"},
-        {"C.UTF-8", "5\xC3\xA9 7", u"r", u"%d%n%s%n%d", "iisii", 7, {5, 1, 3, 7}, u"\u00E9", 5, 5, u""},
+        {Builds::kPosixOnly, "C.UTF-8", "ab\xC3\xA9 9", u"r", u"%[a-z]%n%d", "sii", 4, {2, 0}, u"ab", 7, 2,
+         u"\u00E9"},
+        {Builds::kPosixOnly, "C.UTF-8", "5\xC3\xA9 7", u"r", u"%d%n%s%n%d", "iisii", 7, {5, 1, 3, 7}, u"\u00E9", 5, 5,
+         u""},
         // A field that ends after the high half of a pair leaves the low
         // half unread, and the next piece begins after the character.
-        {"C.UTF-8", "\xF0\x9F\x98\x80z", u"r", u"%1s%s", "ss", 4, {}, u"z", 6, 5, u""},
-        {"C.UTF-8", Utf16le(u"3 \u00E9x"), u"rb", u"%d %d", "ii", 3, {3, 0}, u"", 1, 4, u"\u00E9x"},
+        {Builds::kPosixOnly, "C.UTF-8", "\xF0\x9F\x98\x80z", u"r", u"%1s%s", "ss", 4, {}, u"z", 6, 5, u""},
+        {Builds::kBoth, "C", Utf16le(u"3 \u00E9x"), u"rb", u"%d %d", "ii", 3, {3, 0}, u"", 1, 4, u"\u00E9x"},
     };
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     for (const Case& c : cases) {
+        if (!RunsHere(c.builds)) continue;
         SCOPED_TRACE(nxhost::ToUtf8(c.format) + " in " + c.locale + ", mode " + nxhost::ToUtf8(c.mode));
         if (std::setlocale(LC_CTYPE, c.locale) == nullptr) {
             ADD_FAILURE() << "no locale " << c.locale;
