@@ -143,7 +143,7 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
                             &ScanStringFormat, &StringPosition, &StringRoom, &StringRoomBound,
                             &StringUnread,  &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
-    std::free(scan.copy);
+    if (scan.copy != nullptr) std::free(scan.copy);
     return result;
 }
 

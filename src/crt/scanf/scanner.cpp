@@ -12,15 +12,13 @@ namespace nxio::crt {
 
 namespace {
 
-// The directive loop over format[0 ..] up to its NUL, or over a plain piece
-// up to its letter, from where the input stands; "%n" counts from there.
+// The directive loop over format[0 ..] up to its NUL, from where the input
+// stands; "%n" counts from there.
 template <class Reader>
 __attribute__((always_inline)) inline int ScanDirectives(ScanInput<Reader>& input, const NxChar* format,
-                                                         const ScanPiece* piece, void* const* targets,
-                                                         int targetCount, NxChar decimalPoint, ScanRoom* room) {
-    const NxChar* end = piece != nullptr ? piece->format + piece->letter + 1 : nullptr;
-    const NxChar* conversion = piece != nullptr ? piece->format + piece->conversion : nullptr;
-    if (format == end || *format == 0) return 0;
+                                                         void* const* targets, int targetCount, NxChar decimalPoint,
+                                                         ScanRoom* room) {
+    if (*format == 0) return 0;
     int32_t first = input.Next();
     if (first < 0) return -1;  // empty input: the end is reported before anything is matched
     input.Back(first);
@@ -30,9 +28,9 @@ __attribute__((always_inline)) inline int ScanDirectives(ScanInput<Reader>& inpu
     int used = 0;
     const NxChar* f = format;
     while (true) {
-        if (f == end || *f == 0) break;
+        if (*f == 0) break;
         if (IsScanSpace(*f)) {
-            while (f != end && IsScanSpace(*f)) ++f;
+            while (IsScanSpace(*f)) ++f;
             input.Back(input.NextAfterSpace());
             continue;
         }
@@ -46,7 +44,7 @@ __attribute__((always_inline)) inline int ScanDirectives(ScanInput<Reader>& inpu
             continue;
         }
         ScanDirective d;
-        f = f == conversion ? ParsePieceConversion(*piece, &d) : ParseDirective(f + 1, &d);
+        f = ParseDirective(f + 1, &d);
         if (d.letter == 0) break;  // the format ended inside the directive
         if (!IsConversionLetter(d.letter)) {
             // "%%", and any letter that is no conversion, match that character
@@ -99,6 +97,63 @@ __attribute__((always_inline)) inline int ScanDirectives(ScanInput<Reader>& inpu
     return assigned;
 }
 
+// A plain piece, as the directive loop reads it, without what cannot occur
+// in one: its literal text and white space up to the conversion, which is
+// the only "%" in it, stores (no "*"), has a letter that reads a field and
+// the one target. Returns 1 when the conversion was stored, 0 when the text
+// or the field did not match, -1 at the end of the input (or a field that
+// broke off).
+template <class Reader>
+__attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanPiece& piece,
+                                                         void* target, NxChar decimalPoint, ScanRoom* room) {
+    int32_t first = input.Next();
+    if (first < 0) return -1;  // empty input: the end is reported before anything is matched
+    input.Back(first);
+    const NxChar* f = piece.format + piece.start;
+    const NxChar* const conversion = piece.format + piece.conversion;
+    while (f != conversion) {
+        if (IsScanSpace(*f)) {
+            while (f != conversion && IsScanSpace(*f)) ++f;
+            input.Back(input.NextAfterSpace());
+            continue;
+        }
+        int32_t unit = input.Next();
+        if (unit != *f) {
+            input.Back(unit);
+            return 0;
+        }
+        ++f;
+    }
+    ScanDirective d;
+    ParsePieceConversion(piece, &d);
+    FieldOutcome outcome = FieldOutcome::kStored;
+    switch (d.letter) {
+        case 'c':
+        case 'C':
+            outcome = ReadCharacterField(input, d, target);
+            break;
+        case 's':
+        case 'S':
+            outcome = ReadStringField(input, d, target, room);
+            break;
+        case '[':
+            outcome = ReadSetField(input, d, target, room);
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G':
+            outcome = StoreFloatField(input, d, target, decimalPoint, 0);
+            break;
+        default:
+            outcome = StoreIntegerField(input, d, target);
+            break;
+    }
+    if (outcome == FieldOutcome::kBrokenOff) return -1;
+    return outcome == FieldOutcome::kStored ? 1 : 0;
+}
+
 // The piece scanner of a whole-format scan: one input for the whole call.
 template <class Reader>
 class WholeFormat {
@@ -122,15 +177,12 @@ public:
         ScanRoom* room = kTextScan ? nullptr : c.room;
         const NxChar point = DecimalPoint(piece);
         input_.Restart();
-        if (piece.plain) {
-            void* targets[1] = {c.target};
-            return ScanDirectives(input_, piece.format + piece.start, &piece, targets, 1, point, room);
-        }
+        if (piece.plain) return ScanPlainPiece(input_, piece, c.target, point, room);
         PieceText own(piece, kTextScan);
         if (own.text() == nullptr) return kNoPieceMemory;
         int32_t count = 0;
         void* targets[2] = {c.target, &count};
-        return ScanDirectives(input_, own.text(), nullptr, targets, kTextScan ? 2 : 1, point, room);
+        return ScanDirectives(input_, own.text(), targets, kTextScan ? 2 : 1, point, room);
     }
 
 private:
@@ -158,13 +210,13 @@ private:
 int ScanUnits(TextReader reader, const NxChar* format, void* const* targets, int targetCount, NxChar decimalPoint,
               ScanRoom* room) {
     ScanInput<TextReader> input(reader);
-    return ScanDirectives(input, format, nullptr, targets, targetCount, decimalPoint, room);
+    return ScanDirectives(input, format, targets, targetCount, decimalPoint, room);
 }
 
 int ScanUnits(StreamReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint, ScanRoom* room) {
     ScanInput<StreamReader> input(reader);
-    return ScanDirectives(input, format, nullptr, targets, targetCount, decimalPoint, room);
+    return ScanDirectives(input, format, targets, targetCount, decimalPoint, room);
 }
 
 bool ScanTextFormat(TextSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point) {
