@@ -71,8 +71,8 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
     // No NUL before the pool's end; a NUL at max ends every text in the pool.
     if (pool.text[pool.max] != 0 && PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);
-    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, file, &ScanFileFormat, &FilePosition,
-                            &FileRoom, nullptr, nullptr, nullptr};
+    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, true, file, &ScanFileFormat,
+                            &FilePosition, &FileRoom, nullptr, nullptr, nullptr};
     return scan::WalkFormat(engine, pool, n, cells, 2);
 }
 

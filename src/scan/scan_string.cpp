@@ -139,7 +139,7 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
                             ? static_cast<const NxChar*>(sourceObject->data) + sourceObject->header[1]
                             : pool.text + static_cast<int64_t>(pool.max) + 1;
     StringScan scan{source, end, from, pool.text + format, formatLength, nullptr};
-    scan::ScanEngine engine{scan.format,   &kStringWalkErrors, sourceObject, &scan,
+    scan::ScanEngine engine{scan.format,   &kStringWalkErrors, sourceObject, false, &scan,
                             &ScanStringFormat, &StringPosition, &StringRoom, &StringRoomBound,
                             &StringUnread,  &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);

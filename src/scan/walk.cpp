@@ -256,8 +256,10 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
             NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
             if (object == nullptr) return Stop(walk, Fail(error));
             target = object->data;  // read after any growth
-            walk->objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
-            walk->room = {conversionStart, object->header[1], &GrowObjectRoom, &walk->objectRoom, false};
+            if (engine.boundedStores) {
+                walk->objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
+                walk->room = {conversionStart, object->header[1], &GrowObjectRoom, &walk->objectRoom, false};
+            }
             break;
         }
         case 'S': case '>':
@@ -288,7 +290,7 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
     at->piece.setStart = c.setStart;
     at->target = target;
     const bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
-    at->room = stringTarget ? &walk->room : nullptr;
+    at->room = stringTarget && engine.boundedStores ? &walk->room : nullptr;
     walk->rule = rule;
     walk->cellsUsed = cellsUsed;
     return true;

@@ -33,6 +33,9 @@ struct ScanEngine {
     const NxChar* format;
     const WalkErrors* errors;
     const NxArrayRecord* sourceObject;  // the string object scanned, or null
+    // The scan bounds string stores by their room (a stream); a text scan
+    // does not: its room is measured exactly and cannot change.
+    bool boundedStores;
     void* context;
     // Runs the platform's scan of the whole format with the walk's hooks
     // (true when the format ended).

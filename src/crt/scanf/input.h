@@ -34,7 +34,9 @@ public:
     // Consumes the next unit; -1 at the end of the input.
     int32_t Next() {
         int32_t unit = reader_.Next();
-        if (unit >= 0) ++consumed_;
+        if constexpr (!Reader::kCountsItself) {
+            if (unit >= 0) ++consumed_;
+        }
         return unit;
     }
     // Gives back the unit the last Next returned (nothing for -1).
@@ -45,7 +47,7 @@ public:
     // met after it.
     void BackLast() {
         reader_.PushBack();
-        --consumed_;
+        if constexpr (!Reader::kCountsItself) --consumed_;
     }
     // Consumes white space and the unit after it, which it returns.
     int32_t NextAfterSpace() {
@@ -55,7 +57,10 @@ public:
     }
     // Units consumed so far (modulo 2^32): the difference of two counts is
     // what "%n" stores.
-    uint32_t consumed() const { return consumed_; }
+    uint32_t consumed() const {
+        if constexpr (Reader::kCountsItself) return reader_.Consumed();
+        return consumed_;
+    }
 
 private:
     Reader reader_;

@@ -34,7 +34,10 @@ struct TextSource {
 // scan (nothing to do for a text); `Cursor` is the text still to be read.
 class TextReader {
 public:
-    explicit TextReader(TextSource* source) : source_(source), cursor_(source->text + source->position) {}
+    // The units consumed are told by the cursor (Consumed), not counted.
+    static constexpr bool kCountsItself = true;
+    explicit TextReader(TextSource* source)
+        : source_(source), start_(source->text + source->position), cursor_(start_) {}
     int32_t Next() {
         NxChar unit = *cursor_;
         if (unit == 0) return -1;
@@ -44,10 +47,12 @@ public:
     void PushBack() { --cursor_; }
     void Restart() {}
     const NxChar* Cursor() const { return cursor_; }
+    uint32_t Consumed() const { return static_cast<uint32_t>(cursor_ - start_); }
     void Finish() { source_->position = static_cast<size_t>(cursor_ - source_->text); }
 
 private:
     TextSource* source_;
+    const NxChar* start_;
     const NxChar* cursor_;
 };
 
@@ -141,6 +146,7 @@ int32_t NextStreamUnitSlow(StreamSource* source);
 
 class StreamReader {
 public:
+    static constexpr bool kCountsItself = false;  // ScanInput counts the units
     explicit StreamReader(StreamSource* source) : source_(source) {}
     // The ASCII lane: a text stream in the initial state with nothing read
     // ahead or given back takes an ASCII byte as its unit at once.
