@@ -133,6 +133,7 @@ void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool 
 }
 
 void CloseStreamSource(StreamSource* source) {
+    if (!source->pushedBack && source->aheadCount == 0) return;  // nothing held
     unsigned char back[sizeof source->last + sizeof source->ahead];
     int count = 0;
     if (source->pushedBack) {
