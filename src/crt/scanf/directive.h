@@ -97,6 +97,12 @@ inline bool IsConversionLetter(NxChar letter) {
 // opening character to its letter.
 // (A set form has no width or prefix: it follows its "%" at once.)
 inline const NxChar* ParsePieceConversion(const ScanPiece& piece, ScanDirective* d) {
+    if (piece.setStart < 0 && piece.letter == piece.conversion + 1) {
+        // The letter right after the "%": no width, no prefix (no letter the
+        // engines hand over is a prefix's).
+        d->letter = piece.letterAs;
+        return piece.format + piece.letter + 1;
+    }
     if (piece.setStart < 0) {
         const NxChar* after = ParseDirective(piece.format + piece.conversion + 1, d);
         d->letter = piece.letterAs;
