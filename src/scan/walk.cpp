@@ -182,7 +182,10 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const platform::ScanConversi
 
 // The walk of one call: the cells, and the conversion whose piece the
 // scanner reads between the two hooks.
+// (The members after cellIndex are set by the hooks before they are read.)
 struct Walk {
+    Walk(const ScanEngine& engine_, const StringPool& pool_, int32_t n_, Cell* cells_, int32_t cellIndex_)
+        : engine(engine_), pool(pool_), n(n_), cells(cells_), cellIndex(cellIndex_) {}
     const ScanEngine& engine;
     const StringPool& pool;
     int32_t n;
@@ -325,7 +328,7 @@ bool FinishConversion(void* context, const platform::ScanConversion& at, int res
 }  // namespace
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
-    Walk walk{engine, pool, n, cells, cellIndex, -1, ResultRule::kNone, 1, {}, {}, {nullptr, 0}};
+    Walk walk(engine, pool, n, cells, cellIndex);
     const platform::ScanHooks hooks{&walk, &PrepareConversion, &FinishConversion};
     if (!engine.scanFormat(engine.context, engine.format, hooks)) return walk.result;
     if (walk.cellIndex != n + 1) return Fail(engine.errors->leftOver);

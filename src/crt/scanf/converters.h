@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "crt/scanf/directive.h"
 #include "crt/scanf/input.h"
@@ -140,6 +141,19 @@ FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, v
         // Unbounded wide text (a measured source): the units go straight in.
         auto* out = static_cast<unsigned char*>(target);
         if (d.width == 0) {  // no width: the field runs to the white space or the end
+            if constexpr (std::is_same_v<Reader, TextReader>) {
+                // A text: the units between 0x20 and 0xA0 (no white space
+                // among them, and not the NUL) are copied where they lie.
+                if (unit > 0x20 && unit < 0xA0) {
+                    const NxChar* p = input.reader().Cursor();
+                    uint16_t wideUnit = static_cast<uint16_t>(unit);
+                    std::memcpy(out, &wideUnit, 2);
+                    out += 2;
+                    for (; *p > 0x20 && *p < 0xA0; ++p, out += 2) std::memcpy(out, p, 2);
+                    input.reader().MoveTo(p);
+                    unit = input.Next();
+                }
+            }
             for (; unit > 0x20 && unit < 0xA0; unit = input.Next()) {  // no white space among these
                 uint16_t wideUnit = static_cast<uint16_t>(unit);
                 std::memcpy(out, &wideUnit, 2);

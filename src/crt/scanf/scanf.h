@@ -47,6 +47,7 @@ public:
     void PushBack() { --cursor_; }
     void Restart() {}
     const NxChar* Cursor() const { return cursor_; }
+    void MoveTo(const NxChar* cursor) { cursor_ = cursor; }  // a position at or before the text's NUL
     uint32_t Consumed() const { return static_cast<uint32_t>(cursor_ - start_); }
     void Finish() { source_->position = static_cast<size_t>(cursor_ - source_->text); }
 
