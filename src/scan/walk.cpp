@@ -185,9 +185,10 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const platform::ScanConversi
 // (The members after cellIndex are set by the hooks before they are read.)
 struct Walk {
     Walk(const ScanEngine& engine_, const StringPool& pool_, int32_t n_, Cell* cells_, int32_t cellIndex_)
-        : engine(engine_), pool(pool_), n(n_), cells(cells_), cellIndex(cellIndex_) {}
+        : engine(engine_), pool(pool_), flavour(callContext.flavour), n(n_), cells(cells_), cellIndex(cellIndex_) {}
     const ScanEngine& engine;
     const StringPool& pool;
+    int32_t flavour;  // the call's, read once
     int32_t n;
     Cell* cells;
     int32_t cellIndex;
@@ -214,7 +215,7 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
     auto* walk = static_cast<Walk*>(context);
     const ScanEngine& engine = walk->engine;
     const WalkErrors& errors = *engine.errors;
-    const int32_t flavour = callContext.flavour;
+    const int32_t flavour = walk->flavour;
     const NxChar* format = at->piece.format;
     const int32_t conversionStart = at->piece.conversion;
     if (walk->cellIndex > walk->n) return Stop(walk, Fail(errors.noCell));
@@ -315,10 +316,10 @@ bool FinishConversion(void* context, const platform::ScanConversion& at, int res
         case ResultRule::kNone:
             break;
         case ResultRule::kCharacter:
-            StoreInteger(cell, walk->character[0] | (walk->character[1] << 8), callContext.flavour);
+            StoreInteger(cell, walk->character[0] | (walk->character[1] << 8), walk->flavour);
             break;
         default:
-            StoreInteger(cell, SignedValue(cell, walk->rule), callContext.flavour);
+            StoreInteger(cell, SignedValue(cell, walk->rule), walk->flavour);
             break;
     }
     walk->cellIndex += walk->cellsUsed;
