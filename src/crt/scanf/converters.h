@@ -220,8 +220,10 @@ FieldOutcome StoreFloatField(ScanInput<Reader>& input, const ScanDirective& d, v
     return FieldOutcome::kStored;
 }
 
+// (Inlined in the loops: the integer field is the most common one.)
 template <class Reader>
-FieldOutcome StoreIntegerField(ScanInput<Reader>& input, const ScanDirective& d, void* target) {
+__attribute__((always_inline)) inline FieldOutcome StoreIntegerField(ScanInput<Reader>& input,
+                                                                     const ScanDirective& d, void* target) {
     uint64_t value = 0;
     if (!ReadIntegerField(input, d.width, d.letter, &value)) return FieldOutcome::kFailed;
     // "p" is 32 bits whatever its prefix, unless "I64".
