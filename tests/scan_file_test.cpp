@@ -1,7 +1,9 @@
 // io::fscanf through the reference host on real files: values from text and
 // binary streams, "%n" as the stream position, the room of string targets,
 // every error code, and a format in the pool that is never changed.
+#include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "module_fixture.h"
 
@@ -117,6 +119,78 @@ TEST_F(ScanFileTest, CountIsTheStreamPosition) {
         EXPECT_EQ(c.afterWord, cells[1]);
     }
     ExpectNoError();
+}
+
+// One call scans the whole format over one reading of the stream. Where it
+// stops in the middle, at any kind of unit, the stream stands right after the
+// last character consumed; "%n" and the room of a string target count from
+// there too, also while the scan holds a unit it read ahead. Each case: the
+// cells ("i" an integer, "s" the string object), what the integer cells and
+// the object hold, then io::ftell and what a following "%s" reads.
+TEST_F(ScanFileTest, AStopInTheMiddleLeavesTheStreamAfterWhatWasConsumed) {
+    struct Case {
+        Builds builds;       // the Windows run time has no UTF-8 locale
+        const char* locale;  // LC_CTYPE for the call
+        std::string bytes;
+        const char16_t* mode;
+        const char16_t* format;
+        const char* cellKinds;
+        int64_t result;
+        std::vector<int64_t> numbers;  // the integer cells, in order
+        Text word;                     // what the object holds
+        int32_t wordCapacity;          // its capacity after the call (it starts at 1)
+        int64_t position;
+        Text next;
+    } cases[] = {
+        {Builds::kBoth, "C", "12 34 x9", u"r", u"%d %d %d", "iii", 4, {12, 34, 0}, u"", 1, 6, u"x9"},
+        {Builds::kBoth, "C", "12,34;5", u"r", u"%d,%d,%d", "iii", 4, {12, 34, 0}, u"", 1, 5, u";5"},
+        {Builds::kBoth, "C", Utf16le(u"12 ab 7"), u"rb", u"%d %d", "ii", 3, {12, 0}, u"", 1, 6, u"ab"},
+        // A byte that does not decode is a unit of its own, read ahead and
+        // given back when the call ends.
+        {Builds::kBoth, "C", "7 \xC3t", u"r", u"%d %d", "ii", 3, {7, 0}, u"", 1, 2, u"\u00C3t"},
+        {Builds::kBoth, "C", "1\xC3x 5", u"r", u"%d%n%s%n", "iisi", 6, {1, 1, 3}, u"\u00C3x", 5, 3, u"5"},
+        // The room: the rest of the file from the position after "1", which
+        // the unit read ahead belongs to.
+        {Builds::kBoth, "C", "1\xC3xyz", u"r", u"%d%s", "is", 4, {1}, u"\u00C3xyz", 5, 5, u""},
+        // A character of two bytes read ahead by one piece is read again by
+        // the next, as a call of its own would read it.
+        {Builds::kPosixOnly, "C.UTF-8", "ab\xC3\xA9 9", u"r", u"%[a-z]%n%d", "sii", 4, {2, 0}, u"ab", 7, 2,
+         u"\u00E9"},
+        {Builds::kPosixOnly, "C.UTF-8", "5\xC3\xA9 7", u"r", u"%d%n%s%n%d", "iisii", 7, {5, 1, 3, 7}, u"\u00E9", 5, 5,
+         u""},
+        // A field that ends after the high half of a pair leaves the low
+        // half unread, and the next piece begins after the character.
+        {Builds::kPosixOnly, "C.UTF-8", "\xF0\x9F\x98\x80z", u"r", u"%1s%s", "ss", 4, {}, u"z", 6, 5, u""},
+        {Builds::kBoth, "C", Utf16le(u"3 \u00E9x"), u"rb", u"%d %d", "ii", 3, {3, 0}, u"", 1, 4, u"\u00E9x"},
+    };
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (const Case& c : cases) {
+        if (!RunsHere(c.builds)) continue;
+        SCOPED_TRACE(nxhost::ToUtf8(c.format) + " in " + c.locale + ", mode " + nxhost::ToUtf8(c.mode));
+        if (std::setlocale(LC_CTYPE, c.locale) == nullptr) {
+            ADD_FAILURE() << "no locale " << c.locale;
+            continue;
+        }
+        int64_t file = OpenWith(c.bytes, c.mode);
+        int64_t word = Obj(u"", 1);
+        std::vector<int64_t> cells;
+        for (const char* kind = c.cellKinds; *kind != 0; ++kind) cells.push_back(*kind == 's' ? word : 0);
+        EXPECT_EQ(c.result, Fscanf(file, c.format, cells));
+        std::vector<int64_t> numbers;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (c.cellKinds[i] == 'i') numbers.push_back(cells[i]);
+        }
+        EXPECT_EQ(c.numbers, numbers);
+        EXPECT_EQ(c.word, ObjText(word));
+        EXPECT_EQ(c.wordCapacity, Capacity(word));
+        EXPECT_EQ(c.position, Call(u"io::ftell", {file}));
+        int64_t rest = Obj(u"", 1);
+        std::vector<int64_t> next = {rest};
+        Fscanf(file, u"%s", next);
+        EXPECT_EQ(c.next, ObjText(rest));
+        ExpectNoError();
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(ScanFileTest, Utf16FileWithItsMarkInBinaryMode) {

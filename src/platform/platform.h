@@ -142,42 +142,31 @@ using crt::ScanRoom;
 int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount,
                ScanRoom* room = nullptr);
 
-// A piece of a format as the engines hand it over (see crt/scanf/piece.h):
-// its literal text and one conversion that stores, read where it lies.
+// A piece of a format, a conversion that stores as the walk over a whole
+// format meets it, and the hooks through which the engine prepares each such
+// conversion and applies its result (see crt/scanf/piece.h).
+using crt::ScanConversion;
+using crt::ScanHooks;
 using crt::ScanPiece;
+using crt::kNoPieceMemory;
 
-// What a piece's scan returns when the piece had to be written out as a text
-// of its own and there was no memory for it (nothing was read).
-constexpr int kNoPieceMemory = -2;
+// io::sscanf and io::nsscanf: walks the whole format (crt::WalkPieces) over
+// `source`, each piece scanned as swscanf(text still to be read, piece
+// followed by "%n", target, count) scans it, from where the piece before it
+// ended; ScanConversion::unread tells where that is. The stores of string
+// conversions are not bounded: the engine has made the target big enough
+// for the rest of the text, which cannot change during the call. Returns
+// true when the format ended, false when a hook ended the scan.
+bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks& hooks);
 
-// The scans of one engine call, piece after piece. What the call needs of
-// the locale is read once, where the platform's scanner does not read it
-// itself: whether the encoding keeps ASCII as itself when a stream scan
-// begins, the decimal point when the first piece that may read a floating
-// field comes.
-struct ScanCall {
-    FILE* stream;         // the stream of io::fscanf, else null
-    bool binaryMode;
-    bool asciiAsItself;
-    NxChar decimalPoint;  // 0 until a piece needs it
-};
-
-// io::sscanf and io::nsscanf: swscanf(source, piece followed by "%n",
-// target, consumed) for each piece in order, `source` the text still to be
-// read. Returns the scanner's result (1 when the conversion was stored);
-// `consumed` receives what the "%n" stores and is left alone when the scan
-// does not reach it.
-void BeginTextScan(ScanCall* call);
-int ScanTextPiece(ScanCall* call, const NxChar* source, const ScanPiece& piece, void* target,
-                  int32_t* consumed);
-
-// io::fscanf: fwscanf(stream, piece, target) for each piece in order, as
-// ScanStream (room.conversion counts from the piece's start); EndStreamScan
-// ends the call's scans, also after a failure. Between pieces the stream
-// stands right after the last character consumed.
-void BeginStreamScan(ScanCall* call, FILE* stream, bool binaryMode);
-int ScanStreamPiece(ScanCall* call, const ScanPiece& piece, void* target, ScanRoom* room);
-void EndStreamScan(const ScanCall& call);
+// io::fscanf: the same over the stream, each piece as fwscanf(stream, piece,
+// target) scans it, a string conversion bounded by its room (counted from
+// the format's start); ScanConversion::bytesAhead tells how many bytes the
+// scan holds beyond the last character consumed (ftell less these is the
+// position of the scan; what it measures to the end of the file is short by
+// them). The stream is left right after the last character consumed, also
+// when a hook ended the scan.
+bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks);
 
 // ---- files and locale ------------------------------------------------------
 

@@ -1,6 +1,7 @@
-// ScanFile: io::fscanf reads from the stream of an io::file. The format is
-// walked where it lies in the string pool. "%n" stores the stream position,
-// and a string target needs room for the rest of the file.
+// ScanFile: io::fscanf reads from the stream of an io::file. The scanner runs
+// the whole format over the stream; the format is walked where it lies in
+// the string pool. "%n" stores the stream position, and a string target needs
+// room for the rest of the file.
 #include <cstdio>
 
 #include "core/error_catalogue.h"
@@ -23,21 +24,16 @@ const scan::WalkErrors kFileWalkErrors = {
     Code(FscanfError::kGrowthFailed), Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom),
     Code(FscanfError::kBadLetter),    Code(FscanfError::kCellsLeft)};
 
-struct FileScan {
-    FileObject* file;
-    platform::ScanCall call;
-};
-
-int ScanFilePiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* room) {
-    auto* scan = static_cast<FileScan*>(context);
-    platform::ScanRoom pieceRoom;
-    if (room != nullptr) pieceRoom = *room, pieceRoom.conversion -= piece.start;  // counted from the piece
-    int result = platform::ScanStreamPiece(&scan->call, piece, target, room != nullptr ? &pieceRoom : nullptr);
-    if (room != nullptr) room->cut = pieceRoom.cut, room->units = pieceRoom.units;
-    return result;
+bool ScanFileFormat(void* context, const NxChar* format, const platform::ScanHooks& hooks) {
+    const FileObject* file = static_cast<const FileObject*>(context);
+    return platform::ScanStreamFormat(file->stream, file->binaryMode, format, hooks);
 }
 
-int64_t FilePosition(void* context) { return std::ftell(static_cast<FileScan*>(context)->file->stream); }
+// The stream's position less the bytes the scan holds beyond it.
+int64_t FilePosition(void* context, const platform::ScanConversion& at) {
+    long here = std::ftell(static_cast<const FileObject*>(context)->stream);
+    return here < 0 ? here : static_cast<int64_t>(here) - at.bytesAhead;
+}
 
 // The rest of the file in stream positions (bytes), plus 1; the position is
 // put back. A character takes at least one byte, so this bounds what a
@@ -45,17 +41,19 @@ int64_t FilePosition(void* context) { return std::ftell(static_cast<FileScan*>(c
 // it from its size; other streams are measured by seeking to the end and
 // back. -1 when neither works (a pipe, a terminal): then the fields are
 // bounded by their targets alone. The file may change under the stream
-// after the measuring; the targets' room bounds every store either way.
-int64_t FileRoom(void* context) {
-    FILE* stream = static_cast<FileScan*>(context)->file->stream;
+// after the measuring; the targets' room bounds every store either way. The
+// bytes the scan holds beyond its position are part of the rest.
+int64_t FileRoom(void* context, const platform::ScanConversion& at) {
+    FILE* stream = static_cast<const FileObject*>(context)->stream;
     int64_t rest = 0;
     // A file cut below the position under the stream has no rest.
-    if (platform::BytesToEnd(stream, &rest)) return (rest > 0 ? rest : 0) + 1;
+    if (platform::BytesToEnd(stream, &rest)) return (rest + at.bytesAhead > 0 ? rest + at.bytesAhead : 0) + 1;
     long here = std::ftell(stream);
     if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
     long end = std::ftell(stream);
     if (std::fseek(stream, here, SEEK_SET) != 0 || end < 0) return -1;
-    return (end > here ? static_cast<int64_t>(end) - here : 0) + 1;
+    int64_t ahead = static_cast<int64_t>(end) - here + at.bytesAhead;
+    return (ahead > 0 ? ahead : 0) + 1;
 }
 
 int64_t Fail(FscanfError code) {
@@ -71,14 +69,11 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     StringPool pool = GetStringPool(callHandle);
     int32_t format = ReadInt32(&cells[1], callContext.flavour);
     if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
-    if (PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);  // no NUL before the pool's end
-    FileScan scan{file, {}};
-    platform::BeginStreamScan(&scan.call, file->stream, file->binaryMode);
-    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, &scan, &ScanFilePiece, &FilePosition,
-                            &FileRoom, nullptr, nullptr};
-    int64_t result = scan::WalkFormat(engine, pool, n, cells, 2);
-    platform::EndStreamScan(scan.call);
-    return result;
+    // No NUL before the pool's end; a NUL at max ends every text in the pool.
+    if (pool.text[pool.max] != 0 && PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);
+    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, true, file, &ScanFileFormat,
+                            &FilePosition, &FileRoom, nullptr, nullptr, nullptr};
+    return scan::WalkFormat(engine, pool, n, cells, 2);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // ScanString: io::sscanf reads from a string object, io::nsscanf from a
-// string of the calling expression. Each piece is scanned as if "%n" followed
-// it, which tells how far the scan got; "%n" counts from the scan start
-// (after any "%&" offset). The format is walked where it lies in the pool,
-// and from the first conversion that stores into the pool on in a private
-// copy, since such a store may land on the format itself.
+// string of the calling expression. The scanner runs the whole format from
+// the scan start (after any "%&" offset), each piece from where the one
+// before it ended; "%n" counts from the scan start. The format is walked
+// where it lies in the pool, and from the first conversion that stores into
+// the pool on in a private copy, since such a store may land on the format
+// itself.
 #include <cstdlib>
 #include <cstring>
 
@@ -30,39 +31,40 @@ enum class Source { kObject, kPool };
 
 struct StringScan {
     const NxChar* source;  // the scan start
-    int32_t consumed;      // characters consumed by the pieces so far
+    const NxChar* end;     // the end of the array or pool that holds the source
     Source from;
-    platform::ScanCall call;
     const NxChar* format;
-    int64_t formatLength;
+    int64_t formatLength;  // -1 until needed: the format ends inside the pool
     NxChar* copy;          // the format's copy, once made
 };
 
-// The room measured here is exact: the text scanned cannot change during
-// the call, so the scanner needs no bound of its own.
-int ScanStringPiece(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* /*room*/) {
-    auto* scan = static_cast<StringScan*>(context);
-    int32_t pieceCount = 0;  // stays 0 if the scanner never reaches the "%n"
-    int result = platform::ScanTextPiece(&scan->call, scan->source + scan->consumed, piece, target, &pieceCount);
-    if (result == 1) scan->consumed += pieceCount;
-    return result;
+bool ScanStringFormat(void* context, const NxChar* format, const platform::ScanHooks& hooks) {
+    return platform::ScanTextFormat(static_cast<StringScan*>(context)->source, format, hooks);
 }
 
-int64_t StringPosition(void* context) { return static_cast<StringScan*>(context)->consumed; }
+int64_t StringPosition(void* context, const platform::ScanConversion& at) {
+    return at.unread - static_cast<StringScan*>(context)->source;
+}
 
-int64_t StringRoom(void* context) {
+// The room measured here is exact: the text scanned cannot change during the
+// call, so the scanner needs no bound of its own.
+int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at) { return TextLength(at.unread) + 1; }
+
+// What that room cannot exceed, told without reading the text: the rest of
+// the source object's array (its text ends inside it), or of the pool.
+int64_t StringRoomBound(void* context, const platform::ScanConversion& at) {
     auto* scan = static_cast<StringScan*>(context);
-    return TextLength(scan->source + scan->consumed) + 1;
+    return scan->end - at.unread;
 }
 
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
-const NxChar* StringUnread(void* context) {
-    auto* scan = static_cast<StringScan*>(context);
-    return scan->from == Source::kObject ? nullptr : scan->source + scan->consumed;
+const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {
+    return static_cast<StringScan*>(context)->from == Source::kObject ? nullptr : at.unread;
 }
 
 const NxChar* KeepFormat(void* context) {
     auto* scan = static_cast<StringScan*>(context);
+    if (scan->formatLength < 0) scan->formatLength = TextLength(scan->format);
     uint64_t bytes = (static_cast<uint64_t>(scan->formatLength) + 1) * sizeof(NxChar);
     if (bytes > 0xFFFFFFFFu) return nullptr;
     scan->copy = static_cast<NxChar*>(std::malloc(static_cast<size_t>(bytes)));
@@ -82,8 +84,10 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
     int32_t format = ReadInt32(&cells[1], flavour);
     if (!pool.Contains(format)) return Fail(StringScanError::kBadFormatAddress);
     // Texts in the pool are read no further than its end.
-    int64_t formatLength = PoolTextLength(pool, format);
-    if (formatLength < 0) return Fail(StringScanError::kBadFormatAddress);
+    // The format's length is needed only for its copy; a NUL at max ends
+    // every text in the pool.
+    int64_t formatLength = pool.text[pool.max] != 0 ? PoolTextLength(pool, format) : -1;
+    if (formatLength < 0 && pool.text[pool.max] != 0) return Fail(StringScanError::kBadFormatAddress);
     int32_t cellIndex = 2;
 
     const NxChar* source = nullptr;
@@ -124,19 +128,22 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
         source += offset;
         cellIndex = 3;
         format += 2;
-        formatLength -= 2;
+        if (formatLength >= 0) formatLength -= 2;
     }
     if (sourceObject == nullptr && pool.text[pool.max] != 0) {  // else the NUL at max ends the text
         const auto start = static_cast<int32_t>(source - pool.text);
         if (PoolTextLength(pool, start) < 0) return Fail(StringScanError::kBadSource);
     }
 
-    StringScan scan{source, 0, from, {}, pool.text + format, formatLength, nullptr};
-    platform::BeginTextScan(&scan.call);
-    scan::ScanEngine engine{scan.format,  &kStringWalkErrors, sourceObject, &scan,     &ScanStringPiece,
-                            &StringPosition, &StringRoom,     &StringUnread, &KeepFormat};
+    const NxChar* end = sourceObject != nullptr
+                            ? static_cast<const NxChar*>(sourceObject->data) + sourceObject->header[1]
+                            : pool.text + static_cast<int64_t>(pool.max) + 1;
+    StringScan scan{source, end, from, pool.text + format, formatLength, nullptr};
+    scan::ScanEngine engine{scan.format,   &kStringWalkErrors, sourceObject, false, &scan,
+                            &ScanStringFormat, &StringPosition, &StringRoom, &StringRoomBound,
+                            &StringUnread,  &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
-    std::free(scan.copy);
+    if (scan.copy != nullptr) std::free(scan.copy);
     return result;
 }
 

@@ -87,10 +87,18 @@ void ZeroCell(Cell* cell) { std::memset(cell, 0, sizeof *cell); }
 
 // "d" and "i" store a signed 16-, 32- or 64-bit number into the zeroed cell;
 // it is widened with its sign, so that -5 reads as -5 and not 4294967291.
-int64_t SignedValue(const Cell* cell, const Conversion& c) {
+// What the walk does with a stored conversion's cell.
+enum class ResultRule : uint8_t { kNone, kSigned16, kSigned32, kSigned64, kCharacter };
+
+ResultRule SignedRule(const Conversion& c) {
+    if (c.int64) return ResultRule::kSigned64;
+    return c.shortPrefix ? ResultRule::kSigned16 : ResultRule::kSigned32;
+}
+
+int64_t SignedValue(const Cell* cell, ResultRule rule) {
     uint64_t bits = CellBits(cell);
-    if (c.int64) return static_cast<int64_t>(bits);
-    if (c.shortPrefix) return static_cast<int16_t>(bits);
+    if (rule == ResultRule::kSigned64) return static_cast<int64_t>(bits);
+    if (rule == ResultRule::kSigned16) return static_cast<int16_t>(bits);
     return static_cast<int32_t>(bits);
 }
 
@@ -107,7 +115,8 @@ std::nullptr_t Refuse(int32_t* error, int32_t code) {
 
 // A "wchar_s" target made big enough for the room the engine names; when it
 // cannot name one, the object grows as the field arrives (ObjectRoom).
-NxArrayRecord* PrepareStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
+NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::ScanConversion& at, Cell* cell,
+                                   int32_t* error) {
     const WalkErrors& errors = *engine.errors;
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr) return Refuse(error, errors.notString);
@@ -115,7 +124,8 @@ NxArrayRecord* PrepareStringObject(const ScanEngine& engine, Cell* cell, int32_t
     if (source != nullptr && (object == source || object->data == source->data)) {
         return Refuse(error, errors.sameObject);
     }
-    int64_t need = engine.room(engine.context);
+    if (engine.roomBound != nullptr && object->header[1] >= engine.roomBound(engine.context, at)) return object;
+    int64_t need = engine.room(engine.context, at);
     if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
         return Refuse(error, errors.growth);
@@ -146,7 +156,8 @@ void* GrowObjectRoom(void* context, int64_t* units) {
 }
 
 // A pool target: the address in the cell, the maximum in the next one.
-NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, const Cell* cell, int32_t* error) {
+NxChar* PreparePoolTarget(const ScanEngine& engine, const platform::ScanConversion& at, const StringPool& pool,
+                          const Cell* cell, int32_t* error) {
     const WalkErrors& errors = *engine.errors;
     int32_t flavour = callContext.flavour;
     int32_t address = ReadInt32(cell, flavour);
@@ -155,117 +166,174 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const StringPool& pool, cons
         static_cast<int64_t>(address) + maximum > pool.max) {
         return Refuse(error, errors.poolTarget);
     }
-    int64_t need = engine.room(engine.context);
+    int64_t need = engine.room(engine.context, at);
     if (need > maximum) return Refuse(error, errors.room);
     // A target that begins inside the text still to be read, after its first
     // character, is written ahead of the reading: the scanner would copy the
     // text onto itself, overwrite its NUL and run off the pool. A target at
     // or before the text's start only ever writes what was read already.
     NxChar* target = pool.text + address;
-    const NxChar* unread = engine.unread != nullptr ? engine.unread(engine.context) : nullptr;
+    const NxChar* unread = engine.unread != nullptr ? engine.unread(engine.context, at) : nullptr;
     if (unread != nullptr && need >= 0 && target > unread && target <= unread + (need - 1)) {
         return Refuse(error, errors.poolTarget);
     }
     return target;
 }
 
+// The walk of one call: the cells, and the conversion whose piece the
+// scanner reads between the two hooks.
+// (The members after cellIndex are set by the hooks before they are read.)
+struct Walk {
+    Walk(const ScanEngine& engine_, const StringPool& pool_, int32_t n_, Cell* cells_, int32_t cellIndex_)
+        : engine(engine_), pool(pool_), flavour(callContext.flavour), n(n_), cells(cells_), cellIndex(cellIndex_) {}
+    const ScanEngine& engine;
+    const StringPool& pool;
+    int32_t flavour;  // the call's, read once
+    int32_t n;
+    Cell* cells;
+    int32_t cellIndex;
+    int64_t result;  // when a hook ended the scan
+    ResultRule rule;
+    int32_t cellsUsed;
+    // "C" stores one character into this local, whose first unit goes to
+    // the cell zero-extended. It has the size of a cell, so that a "%n" the
+    // scanner meets in the piece's literal text (after "%*%") stays inside it.
+    unsigned char character[sizeof(Cell)];
+    // The room of a string target, and the object that grows with it.
+    platform::ScanRoom room;
+    ObjectRoom objectRoom;
+};
+
+bool Stop(Walk* walk, int64_t result) {
+    walk->result = result;
+    return false;
+}
+
+// Before the piece of the conversion at `at` is read: the grammar's checks
+// and the target, or "%n" stored at once.
+bool PrepareConversion(void* context, platform::ScanConversion* at) {
+    auto* walk = static_cast<Walk*>(context);
+    const ScanEngine& engine = walk->engine;
+    const WalkErrors& errors = *engine.errors;
+    const int32_t flavour = walk->flavour;
+    const NxChar* format = at->piece.format;
+    const int32_t conversionStart = at->piece.conversion;
+    if (walk->cellIndex > walk->n) return Stop(walk, Fail(errors.noCell));
+    Conversion c = ParseConversion(format, conversionStart + 1);
+    const int32_t i = c.letter;
+    Cell* cell = &walk->cells[walk->cellIndex];
+    int32_t cellsUsed = 1;
+    void* target = cell;
+    ResultRule rule = ResultRule::kNone;
+    int32_t error = 0;
+    NxChar letter = format[i];
+    // "]" and ">" close a set form; without the "[" or "<" that opens it
+    // there is no set form, and they are no letter.
+    if ((letter == ']' || letter == '>') && c.setStart < 0) return Stop(walk, Fail(errors.letter));
+    // ("%n" hands no piece to the scanner.)
+    if (!at->piece.plain && letter != 'n' && !ScannerAgreesOnThePiece(format, at->piece.start, conversionStart, i)) {
+        return Stop(walk, Fail(errors.letter));
+    }
+    switch (letter) {
+        case 'd': case 'i':
+            rule = SignedRule(c);
+            ZeroCell(cell);
+            break;
+        case 'o': case 'u': case 'x': case 'X':
+            ZeroCell(cell);
+            break;
+        case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
+            break;
+        case 'C':
+            // A width would make the scanner store that many characters.
+            if (c.width > 1) return Stop(walk, Fail(errors.letter));
+            std::memset(walk->character, 0, sizeof walk->character);
+            target = walk->character;
+            rule = ResultRule::kCharacter;
+            break;
+        case 'n':
+            StoreInteger(cell, engine.position(engine.context, *at), flavour);
+            target = nullptr;
+            break;
+        case 's': case ']': {
+            if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Stop(walk, Fail(errors.letter));
+            NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
+            if (object == nullptr) return Stop(walk, Fail(error));
+            target = object->data;  // read after any growth
+            if (engine.boundedStores) {
+                walk->objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
+                walk->room = {conversionStart, object->header[1], &GrowObjectRoom, &walk->objectRoom, false};
+            }
+            break;
+        }
+        case 'S': case '>':
+            if (letter == '>' && !SetEndsAtItsLetter(format, c)) return Stop(walk, Fail(errors.letter));
+            cellsUsed = 2;
+            if (walk->cellIndex + 1 > walk->n) return Stop(walk, Fail(errors.noCell));
+            target = PreparePoolTarget(engine, *at, walk->pool, cell, &error);
+            if (target == nullptr) return Stop(walk, Fail(error));
+            walk->objectRoom = {nullptr, 0};
+            walk->room = {conversionStart, 0, nullptr, nullptr, false};
+            if (engine.keepFormat != nullptr && format == engine.format) {
+                format = engine.keepFormat(engine.context);
+                if (format == nullptr) return Stop(walk, Fail(errors.growth));
+                at->piece.format = format;  // the scanner goes on in the copy
+            }
+            walk->room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
+            break;
+        default:
+            return Stop(walk, Fail(errors.letter));
+    }
+    at->piece.letter = i;
+    if (target == nullptr) {
+        walk->cellIndex += cellsUsed;
+        return true;
+    }
+    // The scanner reads "S" as "s" and "<...>" as "[...]".
+    at->piece.letterAs = letter == 'S' ? 's' : letter == '>' ? ']' : letter;
+    at->piece.setStart = c.setStart;
+    at->target = target;
+    const bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
+    at->room = stringTarget && engine.boundedStores ? &walk->room : nullptr;
+    walk->rule = rule;
+    walk->cellsUsed = cellsUsed;
+    return true;
+}
+
+// After the piece was read: the result rules.
+bool FinishConversion(void* context, const platform::ScanConversion& at, int result) {
+    auto* walk = static_cast<Walk*>(context);
+    const WalkErrors& errors = *walk->engine.errors;
+    if (result == platform::kNoPieceMemory) return Stop(walk, Fail(errors.growth));
+    // A field cut for want of room is a failure, never a conversion stored:
+    // what fitted stays in the target, NUL-terminated.
+    if (at.room != nullptr && at.room->cut) {
+        return Stop(walk, Fail(walk->objectRoom.object != nullptr ? errors.growth : errors.room));
+    }
+    if (result != 1) return Stop(walk, walk->cellIndex);
+    Cell* cell = &walk->cells[walk->cellIndex];
+    switch (walk->rule) {
+        case ResultRule::kNone:
+            break;
+        case ResultRule::kCharacter:
+            StoreInteger(cell, walk->character[0] | (walk->character[1] << 8), walk->flavour);
+            break;
+        default:
+            StoreInteger(cell, SignedValue(cell, walk->rule), walk->flavour);
+            break;
+    }
+    walk->cellIndex += walk->cellsUsed;
+    return true;
+}
+
 }  // namespace
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
-    const WalkErrors& errors = *engine.errors;
-    const int32_t flavour = callContext.flavour;
-    const NxChar* format = engine.format;
-    int32_t pieceStart = 0;
-    bool plain = true;  // no "%%" or "%*" in the piece so far
-    for (int32_t i = 0; format[i] != 0; ++i) {
-        if (format[i] != '%') continue;
-        const int32_t conversionStart = i++;
-        if (format[i] == '%' || format[i] == '*') {  // stays in the piece for the scanner
-            plain = false;
-            continue;
-        }
-        if (cellIndex > n) return Fail(errors.noCell);
-        Conversion c = ParseConversion(format, i);
-        i = c.letter;
-        Cell* cell = &cells[cellIndex];
-        int32_t cellsUsed = 1;
-        void* target = cell;
-        // "C" stores one character into this local, whose first unit goes to
-        // the cell zero-extended. It has the size of a cell, so that a "%n"
-        // the scanner meets in the piece's literal text (after "%*%") stays
-        // inside it.
-        unsigned char character[sizeof(Cell)] = {};
-        int32_t error = 0;
-        // The room of a string target, and the object that grows with it.
-        platform::ScanRoom room{conversionStart, 0, nullptr, nullptr, false};
-        ObjectRoom objectRoom{nullptr, 0};
-        NxChar letter = format[i];
-        // "]" and ">" close a set form; without the "[" or "<" that opens it
-        // there is no set form, and they are no letter.
-        if ((letter == ']' || letter == '>') && c.setStart < 0) return Fail(errors.letter);
-        // ("%n" hands no piece to the scanner.)
-        if (!plain && letter != 'n' && !ScannerAgreesOnThePiece(format, pieceStart, conversionStart, i)) {
-            return Fail(errors.letter);
-        }
-        switch (letter) {
-            case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-                ZeroCell(cell);
-                break;
-            case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
-                break;
-            case 'C':
-                // A width would make the scanner store that many characters.
-                if (c.width > 1) return Fail(errors.letter);
-                target = character;
-                break;
-            case 'n':
-                StoreInteger(cell, engine.position(engine.context), flavour);
-                target = nullptr;
-                break;
-            case 's': case ']': {
-                if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Fail(errors.letter);
-                NxArrayRecord* object = PrepareStringObject(engine, cell, &error);
-                if (object == nullptr) return Fail(error);
-                target = object->data;  // read after any growth
-                objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
-                room = {conversionStart, object->header[1], &GrowObjectRoom, &objectRoom, false};
-                break;
-            }
-            case 'S': case '>':
-                if (letter == '>' && !SetEndsAtItsLetter(format, c)) return Fail(errors.letter);
-                cellsUsed = 2;
-                if (cellIndex + 1 > n) return Fail(errors.noCell);
-                target = PreparePoolTarget(engine, pool, cell, &error);
-                if (target == nullptr) return Fail(error);
-                if (engine.keepFormat != nullptr && format == engine.format) {
-                    format = engine.keepFormat(engine.context);
-                    if (format == nullptr) return Fail(errors.growth);
-                }
-                room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
-                break;
-            default:
-                return Fail(errors.letter);
-        }
-        if (target != nullptr) {
-            // The scanner reads "S" as "s" and "<...>" as "[...]".
-            NxChar letterAs = letter == 'S' ? 's' : letter == '>' ? ']' : letter;
-            platform::ScanPiece piece{format, pieceStart, conversionStart, i, c.setStart, letterAs, plain};
-            bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
-            int result = engine.scanPiece(engine.context, piece, target, stringTarget ? &room : nullptr);
-            if (result == platform::kNoPieceMemory) return Fail(errors.growth);
-            // A field cut for want of room is a failure, never a conversion
-            // stored: what fitted stays in the target, NUL-terminated.
-            if (room.cut) return Fail(objectRoom.object != nullptr ? errors.growth : errors.room);
-            if (result != 1) return cellIndex;
-            if (letter == 'd' || letter == 'i') StoreInteger(cell, SignedValue(cell, c), flavour);
-            if (letter == 'C') StoreInteger(cell, character[0] | (character[1] << 8), flavour);
-        }
-        cellIndex += cellsUsed;
-        pieceStart = i + 1;
-        plain = true;
-    }
-    if (cellIndex != n + 1) return Fail(errors.leftOver);
-    return cellIndex;
+    Walk walk(engine, pool, n, cells, cellIndex);
+    const platform::ScanHooks hooks{&walk, &PrepareConversion, &FinishConversion};
+    if (!engine.scanFormat(engine.context, engine.format, hooks)) return walk.result;
+    if (walk.cellIndex != n + 1) return Fail(engine.errors->leftOver);
+    return walk.cellIndex;
 }
 
 }  // namespace nxio::scan

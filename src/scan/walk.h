@@ -1,10 +1,12 @@
 // The format walk shared by ScanString (io::sscanf, io::nsscanf) and
 // ScanFile (io::fscanf): the conversion grammar, the preparation of each
-// target, one scanner call per conversion and the rules for the result. The
-// format is walked once, where it lies, and never changed: each piece (the
-// text up to a conversion that stores) is handed to the scanner by its
-// bounds. The engines differ in where the format lies, how a piece is handed
-// to the scanner, what "%n" stores and how much room a string target needs.
+// target and the rules for the result. The platform's scanner runs the whole
+// format in one call (platform::ScanTextFormat, ScanStreamFormat) and calls
+// the walk's hooks at each conversion that stores: before its piece is read
+// (the checks, the target) and after (the result). The format is read where
+// it lies and never changed. The engines differ in where the format lies,
+// which scan they run, what "%n" stores and how much room a string target
+// needs.
 #pragma once
 
 #include <cstdint>
@@ -31,20 +33,23 @@ struct ScanEngine {
     const NxChar* format;
     const WalkErrors* errors;
     const NxArrayRecord* sourceObject;  // the string object scanned, or null
+    // The scan bounds string stores by their room (a stream); a text scan
+    // does not: its room is measured exactly and cannot change.
+    bool boundedStores;
     void* context;
-    // Hands the piece to the scanner with one target and returns the
-    // scanner's result (1 when the conversion was stored, or
-    // platform::kNoPieceMemory). For a string target `room` tells its room
-    // and how it grows (null for other targets); an engine whose measured
-    // room is exact may ignore it.
-    int (*scanPiece)(void* context, const platform::ScanPiece& piece, void* target, platform::ScanRoom* room);
-    // The value "%n" stores.
-    int64_t (*position)(void* context);
+    // Runs the platform's scan of the whole format with the walk's hooks
+    // (true when the format ended).
+    bool (*scanFormat)(void* context, const NxChar* format, const platform::ScanHooks& hooks);
+    // The value "%n" stores, with the scan standing at `at`.
+    int64_t (*position)(void* context, const platform::ScanConversion& at);
     // The characters a string target may receive, NUL included; negative
     // when it cannot be told (then the target's own room bounds the field).
-    int64_t (*room)(void* context);
+    int64_t (*room)(void* context, const platform::ScanConversion& at);
+    // A bound of that room told without measuring it (null when there is
+    // none): a target that holds this much already needs no measuring.
+    int64_t (*roomBound)(void* context, const platform::ScanConversion& at);
     // The text still to be scanned when it lies in the pool, else null.
-    const NxChar* (*unread)(void* context);
+    const NxChar* (*unread)(void* context, const platform::ScanConversion& at);
     // Called before the first conversion that stores into the pool ("S",
     // "<...>"), which may write over the format: returns a copy of the whole
     // format that the walk goes on in (null when there is no memory for it).

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "crt/scanf/directive.h"
 #include "crt/scanf/input.h"
@@ -139,6 +140,26 @@ FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, v
     if (room == nullptr && target != nullptr && StoresWide(d)) {
         // Unbounded wide text (a measured source): the units go straight in.
         auto* out = static_cast<unsigned char*>(target);
+        if (d.width == 0) {  // no width: the field runs to the white space or the end
+            if constexpr (std::is_same_v<Reader, TextReader>) {
+                // A text: the units between 0x20 and 0xA0 (no white space
+                // among them, and not the NUL) are copied where they lie.
+                if (unit > 0x20 && unit < 0xA0) {
+                    const NxChar* p = input.reader().Cursor();
+                    uint16_t wideUnit = static_cast<uint16_t>(unit);
+                    std::memcpy(out, &wideUnit, 2);
+                    out += 2;
+                    for (; *p > 0x20 && *p < 0xA0; ++p, out += 2) std::memcpy(out, p, 2);
+                    input.reader().MoveTo(p);
+                    unit = input.Next();
+                }
+            }
+            for (; unit > 0x20 && unit < 0xA0; unit = input.Next()) {  // no white space among these
+                uint16_t wideUnit = static_cast<uint16_t>(unit);
+                std::memcpy(out, &wideUnit, 2);
+                out += 2;
+            }
+        }
         for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
             uint16_t wideUnit = static_cast<uint16_t>(unit);
             std::memcpy(out, &wideUnit, 2);
@@ -199,8 +220,10 @@ FieldOutcome StoreFloatField(ScanInput<Reader>& input, const ScanDirective& d, v
     return FieldOutcome::kStored;
 }
 
+// (Inlined in the loops: the integer field is the most common one.)
 template <class Reader>
-FieldOutcome StoreIntegerField(ScanInput<Reader>& input, const ScanDirective& d, void* target) {
+__attribute__((always_inline)) inline FieldOutcome StoreIntegerField(ScanInput<Reader>& input,
+                                                                     const ScanDirective& d, void* target) {
     uint64_t value = 0;
     if (!ReadIntegerField(input, d.width, d.letter, &value)) return FieldOutcome::kFailed;
     // "p" is 32 bits whatever its prefix, unless "I64".

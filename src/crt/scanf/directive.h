@@ -12,18 +12,19 @@
 namespace nxio::crt {
 
 // The size of the integer a conversion stores.
-enum class StoreSize { kDefault, kShort, kLong, kInt64 };
+enum class StoreSize : uint8_t { kDefault, kShort, kLong, kInt64 };
 
+// (Laid out small: the directive loop makes one per conversion.)
 struct ScanDirective {
-    bool suppress = false;
+    const NxChar* setBegin = nullptr;  // "[": the members, after any "^"
+    const NxChar* setEnd = nullptr;
     int32_t width = 0;  // 0: none
+    NxChar letter = 0;
     StoreSize size = StoreSize::kDefault;
+    bool suppress = false;
     bool longPrefix = false;   // "l" (wide characters), also "ll"
     bool shortPrefix = false;  // "h" (single-byte characters)
     bool doubleFloat = false;  // "l", "L" or "h": a floating letter stores a double
-    NxChar letter = 0;
-    const NxChar* setBegin = nullptr;  // "[": the members, after any "^"
-    const NxChar* setEnd = nullptr;
     bool setNegated = false;
 };
 
@@ -96,6 +97,12 @@ inline bool IsConversionLetter(NxChar letter) {
 // opening character to its letter.
 // (A set form has no width or prefix: it follows its "%" at once.)
 inline const NxChar* ParsePieceConversion(const ScanPiece& piece, ScanDirective* d) {
+    if (piece.setStart < 0 && piece.letter == piece.conversion + 1) {
+        // The letter right after the "%": no width, no prefix (no letter the
+        // engines hand over is a prefix's).
+        d->letter = piece.letterAs;
+        return piece.format + piece.letter + 1;
+    }
     if (piece.setStart < 0) {
         const NxChar* after = ParseDirective(piece.format + piece.conversion + 1, d);
         d->letter = piece.letterAs;

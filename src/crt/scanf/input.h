@@ -25,13 +25,18 @@ class ScanInput {
 public:
     explicit ScanInput(Reader reader) : reader_(reader) {}
     ~ScanInput() { reader_.Finish(); }
+    Reader& reader() { return reader_; }
+    // Begins the next piece of a whole-format scan.
+    void Restart() { reader_.Restart(); }
     ScanInput(const ScanInput&) = delete;
     ScanInput& operator=(const ScanInput&) = delete;
 
     // Consumes the next unit; -1 at the end of the input.
     int32_t Next() {
         int32_t unit = reader_.Next();
-        if (unit >= 0) ++consumed_;
+        if constexpr (!Reader::kCountsItself) {
+            if (unit >= 0) ++consumed_;
+        }
         return unit;
     }
     // Gives back the unit the last Next returned (nothing for -1).
@@ -42,7 +47,7 @@ public:
     // met after it.
     void BackLast() {
         reader_.PushBack();
-        --consumed_;
+        if constexpr (!Reader::kCountsItself) --consumed_;
     }
     // Consumes white space and the unit after it, which it returns.
     int32_t NextAfterSpace() {
@@ -50,12 +55,16 @@ public:
         while (IsScanSpace(unit)) unit = Next();
         return unit;
     }
-    // Units consumed so far: what "%n" stores.
-    int32_t consumed() const { return consumed_; }
+    // Units consumed so far (modulo 2^32): the difference of two counts is
+    // what "%n" stores.
+    uint32_t consumed() const {
+        if constexpr (Reader::kCountsItself) return reader_.Consumed();
+        return consumed_;
+    }
 
 private:
     Reader reader_;
-    int32_t consumed_ = 0;
+    uint32_t consumed_ = 0;
 };
 
 // The units of one field: at most `width` of them (no limit for width 0).
@@ -124,6 +133,22 @@ bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, ui
     }
     uint64_t number = 0;
     if (base == 10) {  // the common case, without the letters
+        // Nine digits fit 32 bits, which a 32-bit processor multiplies at
+        // once; the digits after them go on in 64 bits.
+        uint32_t low = 0;
+        int lowDigits = 0;
+        if (width == 0) {  // no width: the field runs on as long as the digits
+            for (; unit >= '0' && unit <= '9' && lowDigits < 9; unit = input.Next()) {
+                low = low * 10 + static_cast<uint32_t>(unit - '0');
+                ++lowDigits;
+            }
+        }
+        for (; unit >= '0' && unit <= '9' && lowDigits < 9; unit = field.Next()) {
+            low = low * 10 + static_cast<uint32_t>(unit - '0');
+            ++lowDigits;
+        }
+        number = low;
+        digits += lowDigits;
         for (; unit >= '0' && unit <= '9'; unit = field.Next()) {
             number = number * 10 + static_cast<uint64_t>(unit - '0');
             ++digits;

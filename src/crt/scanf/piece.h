@@ -1,10 +1,13 @@
-// A piece of a format as the engines hand it to a scanner, and its text.
+// A piece of a format as the engines hand it to a scanner, and its text; the
+// walk over a whole format piece by piece, with the hooks through which the
+// caller prepares each conversion that stores and applies its result.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "crt/scanf/room.h"
 #include "nxio/abi.h"
 
 namespace nxio::crt {
@@ -65,5 +68,63 @@ private:
     NxChar local_[kLocal];
     NxChar* text_;
 };
+
+// What a piece's scan returns when the piece had to be written out as a text
+// of its own and there was no memory for it (nothing was read).
+constexpr int kNoPieceMemory = -2;
+
+// A conversion that stores, as the walk over a whole format meets it
+// (WalkPieces). The walk sets piece.format, start, conversion and plain, and
+// where the scan stands; the caller's prepare sets the rest of the piece
+// (letter, setStart, letterAs), the target and the room, and may point
+// piece.format at a copy of the same text, in which the walk then goes on.
+struct ScanConversion {
+    ScanPiece piece;
+    void* target;          // null: nothing to scan (the caller stored the conversion itself, as "%n")
+    ScanRoom* room;        // the room of a string target, else null (see room.h)
+    const NxChar* unread;  // a text scan: the text still to be read
+    int32_t bytesAhead;    // a stream scan: bytes taken from the stream beyond the last character consumed
+};
+
+// The caller's part of a scan of a whole format. `prepare` is called at the
+// "%" of each conversion that the walk finds (any but "%%" and "%*"), before
+// anything of its piece is read; `finish` after its piece was scanned, with
+// the scanner's result (1 when the conversion was stored, kNoPieceMemory).
+// Either returns false to end the scan there.
+struct ScanHooks {
+    void* context;
+    bool (*prepare)(void* context, ScanConversion* conversion);
+    bool (*finish)(void* context, const ScanConversion& conversion, int result);
+};
+
+// The walk over a whole format: a piece ends at each "%" that is not
+// followed by "%" or "*" (those two stay in the piece, which is then not
+// plain) and takes in the conversion that begins there. `scanner` is called
+// with the conversion before prepare (`Stand`: where the scan stands) and to
+// scan its piece (`Scan`). Returns true when the format ended, false when a
+// hook ended the scan.
+template <class Scanner>
+inline bool WalkPieces(const NxChar* format, const ScanHooks& hooks, Scanner& scanner) {
+    int32_t pieceStart = 0;
+    bool plain = true;  // no "%%" or "%*" in the piece so far
+    for (int32_t i = 0; format[i] != 0; ++i) {
+        if (format[i] != '%') continue;
+        const int32_t conversionStart = i++;
+        if (format[i] == '%' || format[i] == '*') {  // stays in the piece for the scanner
+            plain = false;
+            continue;
+        }
+        ScanConversion c{{format, pieceStart, conversionStart, conversionStart, -1, 0, plain}, nullptr, nullptr,
+                         nullptr, 0};
+        scanner.Stand(&c);
+        if (!hooks.prepare(hooks.context, &c)) return false;
+        format = c.piece.format;
+        i = c.piece.letter;
+        if (c.target != nullptr && !hooks.finish(hooks.context, c, scanner.Scan(c))) return false;
+        pieceStart = i + 1;
+        plain = true;
+    }
+    return true;
+}
 
 }  // namespace nxio::crt

@@ -133,6 +133,7 @@ void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool 
 }
 
 void CloseStreamSource(StreamSource* source) {
+    if (!source->pushedBack && source->aheadCount == 0) return;  // nothing held
     unsigned char back[sizeof source->last + sizeof source->ahead];
     int count = 0;
     if (source->pushedBack) {
@@ -157,6 +158,13 @@ void CloseStreamSource(StreamSource* source) {
     // bytes pushed back one by one, last first.
     if (std::fseek(source->stream, -static_cast<long>(count), SEEK_CUR) == 0) return;
     for (int i = count - 1; i >= 0; --i) std::ungetc(back[i], source->stream);
+}
+
+// Gives the bytes held back to the stream and begins afresh: exactly what a
+// scan of its own for the next piece would start from.
+void RestartStreamSourceSlow(StreamSource* source) {
+    CloseStreamSource(source);
+    OpenStreamSource(source, source->stream, source->binaryMode, source->asciiAsItself);
 }
 
 NxChar LocaleDecimalPoint() {

@@ -30,10 +30,14 @@ struct TextSource {
 };
 
 // It reads through a cursor of its own and writes the position back when
-// the scan ends (Finish).
+// the scan ends (Finish). `Restart` begins the next piece of a whole-format
+// scan (nothing to do for a text); `Cursor` is the text still to be read.
 class TextReader {
 public:
-    explicit TextReader(TextSource* source) : source_(source), cursor_(source->text + source->position) {}
+    // The units consumed are told by the cursor (Consumed), not counted.
+    static constexpr bool kCountsItself = true;
+    explicit TextReader(TextSource* source)
+        : source_(source), start_(source->text + source->position), cursor_(start_) {}
     int32_t Next() {
         NxChar unit = *cursor_;
         if (unit == 0) return -1;
@@ -41,10 +45,15 @@ public:
         return unit;
     }
     void PushBack() { --cursor_; }
+    void Restart() {}
+    const NxChar* Cursor() const { return cursor_; }
+    void MoveTo(const NxChar* cursor) { cursor_ = cursor; }  // a position at or before the text's NUL
+    uint32_t Consumed() const { return static_cast<uint32_t>(cursor_ - start_); }
     void Finish() { source_->position = static_cast<size_t>(cursor_ - source_->text); }
 
 private:
     TextSource* source_;
+    const NxChar* start_;
     const NxChar* cursor_;
 };
 
@@ -77,6 +86,29 @@ void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool 
 // the last character the scanner consumed.
 void CloseStreamSource(StreamSource* source);
 
+// The bytes CloseStreamSource would return to the stream: the stream's
+// position less these is the position after the last character consumed.
+inline int32_t StreamBytesAhead(const StreamSource* source) {
+    int32_t back = source->pushedBack ? (source->lastCount == kLaneByte ? 1 : source->lastCount) : 0;
+    return back + source->aheadCount;
+}
+
+// The source as CloseStreamSource and OpenStreamSource leave it, so that
+// the next piece of a whole-format scan reads the stream afresh, as a call
+// of fwscanf of its own would: in the initial shift state, the unit given
+// back decoded again, the low half of a pair whose high half was consumed
+// dropped. Where that changes nothing (a binary stream; or the initial state
+// with nothing given back but an ASCII byte) the bytes held stay held.
+void RestartStreamSourceSlow(StreamSource* source);
+inline void RestartStreamSource(StreamSource* source) {
+    if (source->lowSurrogate < 0 &&
+        (source->binaryMode || ((source->asciiShortcut || std::mbsinit(&source->state) != 0) &&
+                                (!source->pushedBack || source->lastCount == kLaneByte)))) {
+        return;
+    }
+    RestartStreamSourceSlow(source);
+}
+
 // One byte of the stream, without the stream's lock where the C library has
 // such a call: the caller holds the stream for the time of the scan (one
 // thread reads it), and the lock is taken by each byte otherwise.
@@ -88,6 +120,25 @@ inline int GetStreamByte(FILE* stream) {
 #endif
 }
 
+// Gives the byte that GetStreamByte took last back to the stream's buffer,
+// where the C library lets that be done in place: what ungetc does for it
+// then, without the call (the byte is the one before the read position, and
+// the end-of-file mark goes). False when it cannot be done so.
+inline bool PutBackInBuffer(FILE* stream, int byte) {
+#if defined(__GLIBC__)
+    if (stream->_IO_read_ptr > stream->_IO_read_base &&
+        static_cast<unsigned char>(stream->_IO_read_ptr[-1]) == byte) {
+        --stream->_IO_read_ptr;
+        stream->_flags &= ~_IO_EOF_SEEN;
+        return true;
+    }
+#else
+    (void)stream;
+    (void)byte;
+#endif
+    return false;
+}
+
 // The unit after `byte`, the first byte that the ASCII lane did not take.
 int32_t NextStreamUnitFrom(StreamSource* source, int byte);
 // Every other case: a unit given back, the low half of a pair, bytes read
@@ -96,6 +147,7 @@ int32_t NextStreamUnitSlow(StreamSource* source);
 
 class StreamReader {
 public:
+    static constexpr bool kCountsItself = false;  // ScanInput counts the units
     explicit StreamReader(StreamSource* source) : source_(source) {}
     // The ASCII lane: a text stream in the initial state with nothing read
     // ahead or given back takes an ASCII byte as its unit at once.
@@ -113,10 +165,16 @@ public:
         }
         return NextStreamUnitSlow(s);
     }
+    // A byte of the ASCII lane goes back to the stream's buffer where it
+    // can (then the source holds nothing), any other unit to the source.
     void PushBack() {
-        source_->pushedBack = true;
-        source_->asciiLane = false;
+        StreamSource* s = source_;
+        if (s->asciiLane && s->lastCount == kLaneByte && PutBackInBuffer(s->stream, s->lastUnit)) return;
+        s->pushedBack = true;
+        s->asciiLane = false;
     }
+    void Restart() { RestartStreamSource(source_); }
+    int32_t BytesAhead() const { return StreamBytesAhead(source_); }
     void Finish() {}
 
 private:
@@ -140,13 +198,29 @@ int ScanUnits(TextReader reader, const NxChar* format, void* const* targets, int
 int ScanUnits(StreamReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint, ScanRoom* room = nullptr);
 
-// Scans one piece of a format in place (see ScanPiece) as ScanUnits scans
-// the piece's text on its own, followed by "%n" when `countAfter`: the
-// targets are the conversion's and, with `countAfter`, the one "%n" stores.
-// The piece must be plain.
-int ScanPlainPiece(TextReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
-                   int targetCount, NxChar decimalPoint, ScanRoom* room = nullptr);
-int ScanPlainPiece(StreamReader reader, const ScanPiece& piece, bool countAfter, void* const* targets,
-                   int targetCount, NxChar decimalPoint, ScanRoom* room = nullptr);
+// The decimal point of a whole-format scan: read with `read` at the first
+// piece that may read a floating field (its conversion has a floating
+// letter, or the piece is not plain), then kept for the call.
+struct ScanDecimalPoint {
+    NxChar point;  // 0 until read
+    NxChar (*read)(void* context);
+    void* context;
+};
+
+// Scans a whole format (WalkPieces, piece.h) from the text's position, which
+// is written back when the scan ends; each piece is scanned as ScanUnits
+// scans the piece's own text followed by "%n" from where the one before it
+// ended. A plain piece is read where it lies, any other in a text of its
+// own. The stores of a text scan are not bounded: the caller measures the
+// rest of the text for a string target. Returns true when the format ended,
+// false when a hook ended the scan.
+bool ScanTextFormat(TextSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point);
+
+// The same over a stream, each piece as a call of fwscanf of its own with
+// the piece's text would read it (see RestartStreamSource), the stores of a
+// string conversion bounded by the conversion's room. The source stays open:
+// the caller closes it, which leaves the stream right after the last
+// character consumed, also when a hook ended the scan.
+bool ScanStreamFormat(StreamSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point);
 
 }  // namespace nxio::crt

@@ -1,6 +1,6 @@
 // Stand-ins for swscanf and fwscanf: the module's own scanner over 16-bit
-// text, in the current locale's decimal point. A plain piece is scanned where
-// it lies in the format; any other is written out as a text of its own.
+// text, in the current locale's decimal point. The engines' scans run the
+// whole format in one call of the scanner, over one reader.
 #include <langinfo.h>
 
 #include <cstdio>
@@ -25,20 +25,10 @@ NxChar DecimalPoint(bool asciiAsItself) {
     return crt::LocaleDecimalPoint();
 }
 
-// The decimal point for a piece: read at the first piece that may read a
-// floating field (its conversion has a floating letter, or the piece holds
-// other conversions), then kept for the call.
-inline NxChar PieceDecimalPoint(ScanCall* call, const ScanPiece& piece) {
-    if (call->decimalPoint != 0) return call->decimalPoint;
-    switch (piece.letterAs) {
-        case 'e': case 'E': case 'f': case 'g': case 'G':
-            break;
-        default:
-            if (piece.plain) return '.';  // not used
-    }
-    // A text scan has not asked the encoding yet.
-    call->decimalPoint = DecimalPoint(call->stream != nullptr ? call->asciiAsItself : posix::AsciiEncodesAsItself());
-    return call->decimalPoint;
+NxChar TextDecimalPoint(void* /*context*/) { return DecimalPoint(posix::AsciiEncodesAsItself()); }
+
+NxChar StreamDecimalPoint(void* context) {
+    return DecimalPoint(static_cast<const crt::StreamSource*>(context)->asciiAsItself);
 }
 
 }  // namespace
@@ -60,44 +50,22 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
     return result;
 }
 
-void BeginTextScan(ScanCall* call) { *call = ScanCall{nullptr, false, false, 0}; }
-
-int ScanTextPiece(ScanCall* call, const NxChar* source, const ScanPiece& piece, void* target, int32_t* consumed) {
-    const NxChar point = PieceDecimalPoint(call, piece);
-    void* targets[2] = {target, consumed};
+bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks& hooks) {
     crt::TextSource text{source, 0};
-    if (piece.plain) return crt::ScanPlainPiece(crt::TextReader(&text), piece, true, targets, 2, point);
-    crt::PieceText own(piece, true);
-    if (own.text() == nullptr) return kNoPieceMemory;
-    return crt::ScanUnits(crt::TextReader(&text), own.text(), targets, 2, point);
+    crt::ScanDecimalPoint point{0, &TextDecimalPoint, nullptr};  // a text scan has not asked the encoding yet
+    return crt::ScanTextFormat(&text, format, hooks, &point);
 }
 
 // The call holds the stream's lock, so that each byte is read without it.
-void BeginStreamScan(ScanCall* call, FILE* stream, bool binaryMode) {
-    *call = ScanCall{stream, binaryMode, posix::AsciiEncodesAsItself(), 0};
+bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks) {
     flockfile(stream);
-}
-
-// Each piece reads the stream afresh (in the initial shift state) and puts
-// back what it read ahead, as a call of fwscanf does.
-int ScanStreamPiece(ScanCall* call, const ScanPiece& piece, void* target, ScanRoom* room) {
-    const NxChar point = PieceDecimalPoint(call, piece);
-    void* targets[1] = {target};
     crt::StreamSource source;
-    crt::OpenStreamSource(&source, call->stream, call->binaryMode, call->asciiAsItself);
-    int result = kNoPieceMemory;
-    if (piece.plain) {
-        result = crt::ScanPlainPiece(crt::StreamReader(&source), piece, false, targets, 1, point, room);
-    } else {
-        crt::PieceText own(piece, false);
-        if (own.text() != nullptr) {
-            result = crt::ScanUnits(crt::StreamReader(&source), own.text(), targets, 1, point, room);
-        }
-    }
+    crt::OpenStreamSource(&source, stream, binaryMode, posix::AsciiEncodesAsItself());
+    crt::ScanDecimalPoint point{0, &StreamDecimalPoint, &source};
+    bool ended = crt::ScanStreamFormat(&source, format, hooks, &point);
     crt::CloseStreamSource(&source);
-    return result;
+    funlockfile(stream);
+    return ended;
 }
-
-void EndStreamScan(const ScanCall& call) { funlockfile(call.stream); }
 
 }  // namespace nxio::platform

@@ -215,28 +215,61 @@ int ScanStream(FILE* stream, bool /*binaryMode*/, const NxChar* format, void* co
                    t.address[5], t.address[6], t.address[7]);
 }
 
-// msvcrt reads the locale itself.
-void BeginTextScan(ScanCall* call) { *call = ScanCall{nullptr, false, false, 0}; }
+// The scans of the engines keep the per-piece protocol against msvcrt: each
+// piece is written out as a text of its own and handed to swscanf or
+// fwscanf, which reads the locale itself.
 
-int ScanTextPiece(ScanCall* /*call*/, const NxChar* source, const ScanPiece& piece, void* target,
-                  int32_t* consumed) {
-    crt::PieceText own(piece, true);
-    if (own.text() == nullptr) return kNoPieceMemory;
-    void* targets[2] = {target, consumed};
-    return ScanText(source, own.text(), targets, 2);
+namespace {
+
+// io::sscanf and io::nsscanf: each piece followed by "%n", which tells how
+// far the scan got.
+struct TextPieces {
+    const NxChar* source;
+    int32_t consumed;  // characters consumed by the pieces so far
+
+    void Stand(ScanConversion* c) { c->unread = source + consumed; }
+    int Scan(const ScanConversion& c) {
+        crt::PieceText own(c.piece, true);
+        if (own.text() == nullptr) return kNoPieceMemory;
+        int32_t pieceCount = 0;  // stays 0 if the scanner never reaches the "%n"
+        void* targets[2] = {c.target, &pieceCount};
+        int result = ScanText(source + consumed, own.text(), targets, 2);
+        if (result == 1) consumed += pieceCount;
+        return result;
+    }
+};
+
+// io::fscanf: the stream stands right after the last character consumed
+// between the pieces, which hold nothing ahead.
+struct StreamPieces {
+    FILE* stream;
+    bool binaryMode;
+
+    void Stand(ScanConversion* c) { c->bytesAhead = 0; }
+    int Scan(const ScanConversion& c) {
+        crt::PieceText own(c.piece, false);
+        if (own.text() == nullptr) return kNoPieceMemory;
+        void* targets[1] = {c.target};
+        if (c.room == nullptr) return ScanStream(stream, binaryMode, own.text(), targets, 1);
+        ScanRoom pieceRoom = *c.room;
+        pieceRoom.conversion -= c.piece.start;  // counted from the piece
+        int result = ScanStream(stream, binaryMode, own.text(), targets, 1, &pieceRoom);
+        c.room->cut = pieceRoom.cut;
+        c.room->units = pieceRoom.units;
+        return result;
+    }
+};
+
+}  // namespace
+
+bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks& hooks) {
+    TextPieces pieces{source, 0};
+    return crt::WalkPieces(format, hooks, pieces);
 }
 
-void BeginStreamScan(ScanCall* call, FILE* stream, bool binaryMode) {
-    *call = ScanCall{stream, binaryMode, false, 0};
+bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks) {
+    StreamPieces pieces{stream, binaryMode};
+    return crt::WalkPieces(format, hooks, pieces);
 }
-
-int ScanStreamPiece(ScanCall* call, const ScanPiece& piece, void* target, ScanRoom* room) {
-    crt::PieceText own(piece, false);
-    if (own.text() == nullptr) return kNoPieceMemory;
-    void* targets[1] = {target};
-    return ScanStream(call->stream, call->binaryMode, own.text(), targets, 1, room);
-}
-
-void EndStreamScan(const ScanCall& /*call*/) {}
 
 }  // namespace nxio::platform
