@@ -110,8 +110,8 @@ inline void RestartStreamSource(StreamSource* source) {
 }
 
 // One byte of the stream, without the stream's lock where the C library has
-// such a call: the caller holds the stream for the time of the scan (one
-// thread reads it), and the lock is taken by each byte otherwise.
+// such a call: one thread reads the stream, and the lock is taken by each
+// byte otherwise.
 inline int GetStreamByte(FILE* stream) {
 #if defined(_WIN32)
     return std::getc(stream);

@@ -56,15 +56,15 @@ bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks&
     return crt::ScanTextFormat(&text, format, hooks, &point);
 }
 
-// The call holds the stream's lock, so that each byte is read without it.
+// Each byte is read without the stream's lock, and the call takes none: the
+// engine runs on one thread and the module's streams are its own (the lock
+// would cost two atomic operations per call).
 bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks) {
-    flockfile(stream);
     crt::StreamSource source;
     crt::OpenStreamSource(&source, stream, binaryMode, posix::AsciiEncodesAsItself());
     crt::ScanDecimalPoint point{0, &StreamDecimalPoint, &source};
     bool ended = crt::ScanStreamFormat(&source, format, hooks, &point);
     crt::CloseStreamSource(&source);
-    funlockfile(stream);
     return ended;
 }
 
