@@ -31,8 +31,9 @@ public:
     ScanInput(const ScanInput&) = delete;
     ScanInput& operator=(const ScanInput&) = delete;
 
-    // Consumes the next unit; -1 at the end of the input.
-    int32_t Next() {
+    // Consumes the next unit; -1 at the end of the input. (Inlined in each
+    // field reader's loop: a call per unit costs as much as the unit's work.)
+    __attribute__((always_inline)) int32_t Next() {
         int32_t unit = reader_.Next();
         if constexpr (!Reader::kCountsItself) {
             if (unit >= 0) ++consumed_;

@@ -176,7 +176,7 @@ public:
     explicit StreamReader(StreamSource* source) : source_(source) {}
     // The ASCII lane: a text stream in the initial state with nothing read
     // ahead or given back takes an ASCII byte as its unit at once.
-    int32_t Next() {
+    __attribute__((always_inline)) int32_t Next() {
         StreamSource* s = source_;
         if (s->asciiLane) {
             int byte = GetStreamByte(s->stream);
