@@ -51,7 +51,7 @@ public:
         if constexpr (!Reader::kCountsItself) --consumed_;
     }
     // Consumes white space and the unit after it, which it returns.
-    int32_t NextAfterSpace() {
+    __attribute__((always_inline)) int32_t NextAfterSpace() {
         int32_t unit = Next();
         while (IsScanSpace(unit)) unit = Next();
         return unit;

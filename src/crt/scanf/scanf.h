@@ -85,7 +85,10 @@ constexpr int kLaneByte = -1;
 void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
-void CloseStreamSource(StreamSource* source);
+void CloseStreamSourceSlow(StreamSource* source);
+inline void CloseStreamSource(StreamSource* source) {
+    if (source->pushedBack || source->aheadCount != 0) CloseStreamSourceSlow(source);  // else nothing is held
+}
 
 // The bytes CloseStreamSource would return to the stream: the stream's
 // position less these is the position after the last character consumed.
