@@ -249,7 +249,9 @@ TEST_F(ScanFileTest, EveryNumberOfALongFile) {
         bytes += std::to_string(number);
         numbers.push_back(number);
         ends.push_back(static_cast<int64_t>(bytes.size()));
-        bytes += i % 7 == 0 ? " \n " : "\n";
+        // (No line ends: the Windows run time's position of a text stream
+        // counts each as two bytes.)
+        bytes += i % 7 == 0 ? " \t " : " ";
     }
     int64_t file = OpenWith(bytes, u"r");
     for (size_t i = 0; i < numbers.size(); ++i) {
