@@ -121,7 +121,8 @@ inline int DigitValue(int32_t unit, int base) {
 // the unit that ended the field. Returns false when no digit was read.
 // (Defined here, so that it is inlined in the scanner's loop.)
 template <class Reader>
-bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value) {
+__attribute__((always_inline)) inline bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter,
+                                                            uint64_t* value) {
     ScanField<Reader> field(input, width);
     int32_t unit = input.NextAfterSpace();
     if (unit < 0) return false;
