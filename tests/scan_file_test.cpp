@@ -193,6 +193,78 @@ TEST_F(ScanFileTest, AStopInTheMiddleLeavesTheStreamAfterWhatWasConsumed) {
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
+// Digits are read in blocks from the stream's buffer where the C library
+// allows it; a number that a block boundary (the buffer's refill at byte
+// 4096 of a file), the width or the end of the file cuts reads as one read
+// byte by byte. Each case: the bytes, the format (its last cell "%n"), the
+// number, the position after it and what a following "%s" reads.
+TEST_F(ScanFileTest, NumbersCutByTheBufferTheWidthOrTheEnd) {
+    const std::string pad4090(4090, ' ');
+    struct Case {
+        std::string bytes;
+        const char16_t* format;
+        int64_t result;
+        int64_t number;
+        int64_t position;
+        Text next;
+    } cases[] = {
+        {pad4090 + "   123456789 7", u"%d%n", 4, 123456789, 4102, u"7"},
+        {pad4090 + "12345678901x", u"%d%n", 4, static_cast<int32_t>(12345678901LL), 4101, u"x"},
+        {pad4090 + "     -42,", u"%d%n", 4, -42, 4098, u","},
+        {pad4090 + "  4711", u"%d%n", 4, 4711, 4096, u""},  // the end of the file at the buffer's end
+        {pad4090 + "     +1 ", u"%d%n", 4, 1, 4097, u""},
+        {pad4090 + "    987654", u"%4d%n", 4, 9876, 4098, u"54"},
+        {pad4090 + "   12345678901", u"%10d%n", 4, static_cast<int32_t>(1234567890LL), 4103, u"1"},
+        {"12345 6", u"%3d%n", 4, 123, 3, u"45"},
+        {"12345", u"%5d%n", 4, 12345, 5, u""},
+        {"4711", u"%d%n", 4, 4711, 4, u""},
+        {"007x", u"%d%n", 4, 7, 3, u"x"},
+        {"-x5", u"%d%n", 2, 0, 1, u"x5"},  // a sign then no digit: the sign stays consumed
+        {pad4090 + "     -", u"%d%n", 2, 0, 4096, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nxhost::ToUtf8(c.format) + " over " + c.bytes.substr(c.bytes.find_first_not_of(' ')));
+        int64_t file = OpenWith(c.bytes, u"r");
+        std::vector<int64_t> cells = {0, -1};
+        EXPECT_EQ(c.result, Fscanf(file, c.format, cells));
+        EXPECT_EQ(c.number, cells[0]);
+        EXPECT_EQ(c.position, Call(u"io::ftell", {file}));
+        int64_t rest = Obj(u"", 1);
+        std::vector<int64_t> next = {rest};
+        Fscanf(file, u"%s", next);
+        EXPECT_EQ(c.next, ObjText(rest));
+        ExpectNoError();
+    }
+}
+
+// Numbers of every length, one call each, over a file long enough that some
+// of them straddle each refill of the stream's buffer, whatever its size.
+TEST_F(ScanFileTest, EveryNumberOfALongFile) {
+    std::string bytes;
+    std::vector<int64_t> numbers;
+    std::vector<int64_t> ends;
+    for (int64_t i = 0; bytes.size() < 150000; ++i) {
+        int64_t number = (i * 7919) % 1000000007 / (i % 10 == 0 ? 1 : i % 10 * 1000);
+        if (i % 3 == 0) number = -number;
+        bytes += std::to_string(number);
+        numbers.push_back(number);
+        ends.push_back(static_cast<int64_t>(bytes.size()));
+        // (No line ends: the Windows run time's position of a text stream
+        // counts each as two bytes.)
+        bytes += i % 7 == 0 ? " \t " : " ";
+    }
+    int64_t file = OpenWith(bytes, u"r");
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        std::vector<int64_t> cells = {0, -1};
+        ASSERT_EQ(4, Fscanf(file, u"%d%n", cells)) << "number " << i;
+        ASSERT_EQ(numbers[i], cells[0]) << "number " << i;
+        ASSERT_EQ(ends[i], cells[1]) << "number " << i;
+    }
+    std::vector<int64_t> cells = {0};
+    EXPECT_EQ(2, Fscanf(file, u"%d", cells));  // the end of the file
+    ExpectNoError();
+}
+
 TEST_F(ScanFileTest, Utf16FileWithItsMarkInBinaryMode) {
     int64_t file = OpenWith(Utf16le(u"\uFEFF42 w\u00F6rd \u20AC"), u"rb");
     // The mark is a character like others: no digit and no white space.

@@ -417,12 +417,27 @@ TEST_F(ScanStringTest, NumbersFollowTheLocaleDecimalPoint) {
         std::setlocale(LC_NUMERIC, saved.c_str());
         GTEST_SKIP() << "no locale with a decimal comma on this machine";
     }
-    std::vector<double> cells = {AsReal(static_cast<uint64_t>(Obj(u"2,5 1.5"))), StrR(u"%lf %lf"), 0.0, 0.0};
-    double result = CallRKeeping(u"io::sscanf", cells);
+    // The point follows each change of the locale between calls, also back.
+    struct Case {
+        const char* locale;
+        double result;
+        double first;
+        double second;
+    } cases[] = {
+        {"C", 3.0, 2.0, 0.0},  // "2,5" stops at the comma, and ",5" is no number
+        {comma, 4.0, 2.5, 1.0},  // "1.5" stops at the point
+        {"C", 3.0, 2.0, 0.0},
+        {comma, 4.0, 2.5, 1.0},
+    };
+    for (const Case& c : cases) {
+        std::setlocale(LC_NUMERIC, c.locale);
+        std::vector<double> cells = {AsReal(static_cast<uint64_t>(Obj(u"2,5 1.5"))), StrR(u"%lf %lf"), 0.0, 0.0};
+        double result = CallRKeeping(u"io::sscanf", cells);
+        EXPECT_EQ(c.result, result) << c.locale;
+        EXPECT_EQ(c.first, cells[2]) << c.locale;
+        EXPECT_EQ(c.second, cells[3]) << c.locale;
+    }
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(4.0, result);  // "1.5" stops at the point
-    EXPECT_EQ(2.5, cells[2]);
-    EXPECT_EQ(1.0, cells[3]);
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ public:
     ScanInput(const ScanInput&) = delete;
     ScanInput& operator=(const ScanInput&) = delete;
 
-    // Consumes the next unit; -1 at the end of the input.
-    int32_t Next() {
+    // Consumes the next unit; -1 at the end of the input. (Inlined in each
+    // field reader's loop: a call per unit costs as much as the unit's work.)
+    __attribute__((always_inline)) int32_t Next() {
         int32_t unit = reader_.Next();
         if constexpr (!Reader::kCountsItself) {
             if (unit >= 0) ++consumed_;
@@ -50,10 +51,17 @@ public:
         if constexpr (!Reader::kCountsItself) --consumed_;
     }
     // Consumes white space and the unit after it, which it returns.
-    int32_t NextAfterSpace() {
+    __attribute__((always_inline)) int32_t NextAfterSpace() {
         int32_t unit = Next();
         while (IsScanSpace(unit)) unit = Next();
         return unit;
+    }
+    // The units from `from` up to `to` of the reader's block (see
+    // StreamReader::BlockBegin) were consumed where they lie.
+    void TookBlock(const unsigned char* from, const unsigned char* to) {
+        if (to == from) return;
+        reader_.TakeBlock(to);
+        consumed_ += static_cast<uint32_t>(to - from);
     }
     // Units consumed so far (modulo 2^32): the difference of two counts is
     // what "%n" stores.
@@ -85,6 +93,14 @@ public:
     void Take() {
         if (left_ > 0) --left_;
     }
+    // The end of a block from `begin` to `end` cut at what is left of the
+    // width, and the count of units taken from it.
+    const unsigned char* Cut(const unsigned char* begin, const unsigned char* end) const {
+        return left_ >= 0 && end - begin > left_ ? begin + left_ : end;
+    }
+    void TakeMany(int32_t count) {
+        if (left_ > 0) left_ -= count;
+    }
 
 private:
     ScanInput<Reader>& input_;
@@ -105,7 +121,8 @@ inline int DigitValue(int32_t unit, int base) {
 // the unit that ended the field. Returns false when no digit was read.
 // (Defined here, so that it is inlined in the scanner's loop.)
 template <class Reader>
-bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, uint64_t* value) {
+__attribute__((always_inline)) inline bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter,
+                                                            uint64_t* value) {
     ScanField<Reader> field(input, width);
     int32_t unit = input.NextAfterSpace();
     if (unit < 0) return false;
@@ -137,6 +154,26 @@ bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter, ui
         // once; the digits after them go on in 64 bits.
         uint32_t low = 0;
         int lowDigits = 0;
+        if constexpr (Reader::kReadsBlocks) {
+            // The digits after each one are read where they lie in the
+            // reader's block, as far as the block, the width and the nine
+            // digits go; the unit after them comes through Next, which also
+            // refills the block at its end.
+            while (unit >= '0' && unit <= '9' && lowDigits < 9) {
+                low = low * 10 + static_cast<uint32_t>(unit - '0');
+                ++lowDigits;
+                const unsigned char* begin = input.reader().BlockBegin();
+                const unsigned char* end = field.Cut(begin, input.reader().BlockEnd());
+                const unsigned char* p = begin;
+                for (; p != end && *p >= '0' && *p <= '9' && lowDigits < 9; ++p) {
+                    low = low * 10 + static_cast<uint32_t>(*p - '0');
+                    ++lowDigits;
+                }
+                input.TookBlock(begin, p);
+                field.TakeMany(static_cast<int32_t>(p - begin));
+                unit = field.Next();
+            }
+        }
         if (width == 0) {  // no width: the field runs on as long as the digits
             for (; unit >= '0' && unit <= '9' && lowDigits < 9; unit = input.Next()) {
                 low = low * 10 + static_cast<uint32_t>(unit - '0');

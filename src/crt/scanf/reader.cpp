@@ -132,8 +132,7 @@ void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool 
     UpdateLane(source);
 }
 
-void CloseStreamSource(StreamSource* source) {
-    if (!source->pushedBack && source->aheadCount == 0) return;  // nothing held
+void CloseStreamSourceSlow(StreamSource* source) {
     unsigned char back[sizeof source->last + sizeof source->ahead];
     int count = 0;
     if (source->pushedBack) {

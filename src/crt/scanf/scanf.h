@@ -36,6 +36,7 @@ class TextReader {
 public:
     // The units consumed are told by the cursor (Consumed), not counted.
     static constexpr bool kCountsItself = true;
+    static constexpr bool kReadsBlocks = false;  // Next is as fast
     explicit TextReader(TextSource* source)
         : source_(source), start_(source->text + source->position), cursor_(start_) {}
     int32_t Next() {
@@ -84,7 +85,10 @@ constexpr int kLaneByte = -1;
 void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
-void CloseStreamSource(StreamSource* source);
+void CloseStreamSourceSlow(StreamSource* source);
+inline void CloseStreamSource(StreamSource* source) {
+    if (source->pushedBack || source->aheadCount != 0) CloseStreamSourceSlow(source);  // else nothing is held
+}
 
 // The bytes CloseStreamSource would return to the stream: the stream's
 // position less these is the position after the last character consumed.
@@ -148,10 +152,34 @@ int32_t NextStreamUnitSlow(StreamSource* source);
 class StreamReader {
 public:
     static constexpr bool kCountsItself = false;  // ScanInput counts the units
+#if defined(__GLIBC__)
+    // The bytes of the stream's buffer not yet read can be read where they
+    // lie while the ASCII lane takes the next unit: the C library's read
+    // pointers are at hand (as for PutBackInBuffer).
+    static constexpr bool kReadsBlocks = true;
+    // The block: the bytes from BlockBegin up to BlockEnd, empty when the
+    // ASCII lane is not on. Only ASCII bytes are taken from it (TakeBlock).
+    const unsigned char* BlockBegin() const {
+        return source_->asciiLane ? reinterpret_cast<const unsigned char*>(source_->stream->_IO_read_ptr) : nullptr;
+    }
+    const unsigned char* BlockEnd() const {
+        return source_->asciiLane ? reinterpret_cast<const unsigned char*>(source_->stream->_IO_read_end) : nullptr;
+    }
+    // The ASCII bytes of the block up to `to` (past BlockBegin) were
+    // consumed: the stream goes on after them, as after as many calls of
+    // Next, the last of them the unit a PushBack gives back.
+    void TakeBlock(const unsigned char* to) {
+        source_->stream->_IO_read_ptr = reinterpret_cast<char*>(const_cast<unsigned char*>(to));
+        source_->lastCount = kLaneByte;
+        source_->lastUnit = to[-1];
+    }
+#else
+    static constexpr bool kReadsBlocks = false;
+#endif
     explicit StreamReader(StreamSource* source) : source_(source) {}
     // The ASCII lane: a text stream in the initial state with nothing read
     // ahead or given back takes an ASCII byte as its unit at once.
-    int32_t Next() {
+    __attribute__((always_inline)) int32_t Next() {
         StreamSource* s = source_;
         if (s->asciiLane) {
             int byte = GetStreamByte(s->stream);

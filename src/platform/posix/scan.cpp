@@ -25,7 +25,26 @@ NxChar DecimalPoint(bool asciiAsItself) {
     return crt::LocaleDecimalPoint();
 }
 
-NxChar TextDecimalPoint(void* /*context*/) { return DecimalPoint(posix::AsciiEncodesAsItself()); }
+// A text scan's decimal point, worked out again only when the locale's
+// texts for it have moved: the point read last is kept with the places of
+// the codeset and the point it was read from. setlocale keeps the data of
+// every locale it loads for the life of the process (see
+// AsciiEncodesAsItself), so the same texts at the same places give the same
+// point; two calls of nl_langinfo cost less than the check of the encoding
+// and the point's own reading.
+NxChar TextDecimalPoint(void* /*context*/) {
+    static const char* knownCodeset = nullptr;
+    static const char* knownPoint = nullptr;
+    static NxChar known = 0;
+    const char* codeset = nl_langinfo(CODESET);
+    const char* point = nl_langinfo(RADIXCHAR);
+    if (known != 0 && codeset == knownCodeset && point == knownPoint) return known;
+    const NxChar read = DecimalPoint(posix::AsciiEncodesAsItself());
+    knownCodeset = codeset;
+    knownPoint = point;
+    known = codeset != nullptr && point != nullptr ? read : 0;  // (no place: read again each time)
+    return read;
+}
 
 NxChar StreamDecimalPoint(void* context) {
     return DecimalPoint(static_cast<const crt::StreamSource*>(context)->asciiAsItself);
