@@ -103,6 +103,14 @@ inline const NxChar* ParsePieceConversion(const ScanPiece& piece, ScanDirective*
         d->letter = piece.letterAs;
         return piece.format + piece.letter + 1;
     }
+    if (piece.setStart < 0 && piece.letter == piece.conversion + 2 && piece.format[piece.conversion + 1] == 'l') {
+        // One "l" and the letter ("%lf", "%ld"): what ParseDirective makes of it.
+        d->size = StoreSize::kLong;
+        d->longPrefix = true;
+        d->doubleFloat = true;
+        d->letter = piece.letterAs;
+        return piece.format + piece.letter + 1;
+    }
     if (piece.setStart < 0) {
         const NxChar* after = ParseDirective(piece.format + piece.conversion + 1, d);
         d->letter = piece.letterAs;
