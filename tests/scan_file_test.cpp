@@ -47,6 +47,14 @@ protected:
         return result;
     }
 
+    // What an io::fscanf "%s" reads next, from where the stream stands.
+    Text NextWord(int64_t file) {
+        int64_t word = Obj(u"", 1);
+        std::vector<int64_t> cells = {word};
+        Fscanf(file, u"%s", cells);
+        return ObjText(word);
+    }
+
 private:
     int fileCount_ = 0;
 };
@@ -184,10 +192,7 @@ TEST_F(ScanFileTest, AStopInTheMiddleLeavesTheStreamAfterWhatWasConsumed) {
         EXPECT_EQ(c.word, ObjText(word));
         EXPECT_EQ(c.wordCapacity, Capacity(word));
         EXPECT_EQ(c.position, Call(u"io::ftell", {file}));
-        int64_t rest = Obj(u"", 1);
-        std::vector<int64_t> next = {rest};
-        Fscanf(file, u"%s", next);
-        EXPECT_EQ(c.next, ObjText(rest));
+        EXPECT_EQ(c.next, NextWord(file));
         ExpectNoError();
     }
     std::setlocale(LC_CTYPE, saved.c_str());
@@ -229,10 +234,7 @@ TEST_F(ScanFileTest, NumbersCutByTheBufferTheWidthOrTheEnd) {
         EXPECT_EQ(c.result, Fscanf(file, c.format, cells));
         EXPECT_EQ(c.number, cells[0]);
         EXPECT_EQ(c.position, Call(u"io::ftell", {file}));
-        int64_t rest = Obj(u"", 1);
-        std::vector<int64_t> next = {rest};
-        Fscanf(file, u"%s", next);
-        EXPECT_EQ(c.next, ObjText(rest));
+        EXPECT_EQ(c.next, NextWord(file));
         ExpectNoError();
     }
 }

@@ -12,6 +12,33 @@ namespace nxio::crt {
 
 namespace {
 
+// The field of a conversion that reads one (any letter but "n"), handed to
+// its reader; `assigned` counts the conversions stored before it in the
+// same scan, which the floating field's reader takes into account.
+template <class Reader>
+__attribute__((always_inline)) inline FieldOutcome ReadField(ScanInput<Reader>& input, const ScanDirective& d,
+                                                             void* target, NxChar decimalPoint, int assigned,
+                                                             ScanRoom* room) {
+    switch (d.letter) {
+        case 'c':
+        case 'C':
+            return ReadCharacterField(input, d, target);
+        case 's':
+        case 'S':
+            return ReadStringField(input, d, target, room);
+        case '[':
+            return ReadSetField(input, d, target, room);
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G':
+            return StoreFloatField(input, d, target, decimalPoint, assigned);
+        default:
+            return StoreIntegerField(input, d, target);
+    }
+}
+
 // The directive loop over format[0 ..] up to its NUL, from where the input
 // stands; "%n" counts from there.
 template <class Reader>
@@ -61,35 +88,12 @@ __attribute__((always_inline)) inline int ScanDirectives(ScanInput<Reader>& inpu
             if (used == targetCount) break;
             target = targets[used++];
         }
-        FieldOutcome outcome = FieldOutcome::kStored;
-        switch (d.letter) {
-            case 'n': {
-                const auto count = static_cast<int32_t>(input.consumed() - start);
-                StoreIntegerBytes(target, static_cast<uint64_t>(static_cast<int64_t>(count)), d.size);
-                continue;  // not an assignment
-            }
-            case 'c':
-            case 'C':
-                outcome = ReadCharacterField(input, d, target);
-                break;
-            case 's':
-            case 'S':
-                outcome = ReadStringField(input, d, target, room);
-                break;
-            case '[':
-                outcome = ReadSetField(input, d, target, room);
-                break;
-            case 'e':
-            case 'E':
-            case 'f':
-            case 'g':
-            case 'G':
-                outcome = StoreFloatField(input, d, target, decimalPoint, assigned);
-                break;
-            default:
-                outcome = StoreIntegerField(input, d, target);
-                break;
+        if (d.letter == 'n') {
+            const auto count = static_cast<int32_t>(input.consumed() - start);
+            StoreIntegerBytes(target, static_cast<uint64_t>(static_cast<int64_t>(count)), d.size);
+            continue;  // not an assignment
         }
+        const FieldOutcome outcome = ReadField(input, d, target, decimalPoint, assigned, room);
         if (outcome == FieldOutcome::kBrokenOff) return assigned > 0 ? assigned : -1;
         if (outcome == FieldOutcome::kFailed || outcome == FieldOutcome::kNoRoom) break;
         if (!d.suppress) ++assigned;
@@ -126,30 +130,7 @@ __attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& inpu
     }
     ScanDirective d;
     ParsePieceConversion(piece, &d);
-    FieldOutcome outcome = FieldOutcome::kStored;
-    switch (d.letter) {
-        case 'c':
-        case 'C':
-            outcome = ReadCharacterField(input, d, target);
-            break;
-        case 's':
-        case 'S':
-            outcome = ReadStringField(input, d, target, room);
-            break;
-        case '[':
-            outcome = ReadSetField(input, d, target, room);
-            break;
-        case 'e':
-        case 'E':
-        case 'f':
-        case 'g':
-        case 'G':
-            outcome = StoreFloatField(input, d, target, decimalPoint, 0);
-            break;
-        default:
-            outcome = StoreIntegerField(input, d, target);
-            break;
-    }
+    const FieldOutcome outcome = ReadField(input, d, target, decimalPoint, 0, room);
     if (outcome == FieldOutcome::kBrokenOff) return -1;
     return outcome == FieldOutcome::kStored ? 1 : 0;
 }

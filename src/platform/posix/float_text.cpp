@@ -118,20 +118,31 @@ void Generate(double magnitude, DoubleToStringConverter::DtoaMode mode, int coun
                                            &digits->length, &digits->point);
 }
 
+// The positive double as significand * 2^exponent, the significand with its
+// hidden bit (none for a subnormal).
+struct BinaryForm {
+    uint64_t significand;
+    int exponent;
+};
+
+BinaryForm Decompose(double magnitude) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    BinaryForm form{bits & ((uint64_t{1} << 52) - 1), -1074};  // a subnormal's exponent
+    if (biased != 0) {
+        form.significand |= uint64_t{1} << 52;
+        form.exponent = biased - 1075;
+    }
+    return form;
+}
+
 // True when the positive double lies exactly halfway between two multiples
 // of 10^place. With the double as m * 2^e (m odd), that is when
 // 2 * m * 2^e / 10^place = m * 2^(e + 1 - place) / 5^place is an odd
 // integer: when e = place - 1 and, for a positive place, 5^place divides m.
 bool IsHalfway(double magnitude, int place) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
-    uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;  // of a subnormal
-    if (biased != 0) {
-        significand |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+    auto [significand, exponent] = Decompose(magnitude);
     if (significand == 0) return false;
     const auto low = static_cast<uint32_t>(significand);
     const int trailingZeros = low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<uint32_t>(significand >> 32));
@@ -223,15 +234,7 @@ constexpr int kSmallFixedPrecision = 9;            // 10^9 < 2^30
 int WriteSmallFixed(double magnitude, int precision, bool pointAlways, char point, char* out) {
     static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     const uint32_t scale = kPowers[precision];
-    uint64_t bits = 0;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
-    uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;  // of a subnormal
-    if (biased != 0) {
-        significand |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+    auto [significand, exponent] = Decompose(magnitude);
     uint32_t integer = 0;
     uint32_t fraction = 0;  // the digits after the point, below `scale`
     if (exponent >= 0) {
