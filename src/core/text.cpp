@@ -58,8 +58,13 @@ __attribute__((target("avx2"))) size_t SkipNulFreeAvx2(const NxChar* text, size_
     return i;
 }
 
-const bool haveSse2 = __builtin_cpu_supports("sse2");
-const bool haveAvx2 = __builtin_cpu_supports("avx2");
+// The processor's facts are read first: a constructor may run before the run
+// time has read them.
+const bool haveSse2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2") != 0;
+}();
+const bool haveAvx2 = __builtin_cpu_supports("avx2") != 0;
 
 }  // namespace
 

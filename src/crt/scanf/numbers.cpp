@@ -25,19 +25,30 @@ bool IsDigit(int32_t unit) { return unit >= '0' && unit <= '9'; }
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-__attribute__((target("sse2"))) double ScaleOnce(uint64_t mantissa, long exponent) {
-    __m128d value = _mm_set_sd(static_cast<double>(mantissa));
+// The value stays in the SSE2 unit from the mantissa to its store: a
+// mantissa below 2^31 is converted there exactly (a larger one through the
+// x87 unit, exactly too, below 2^53), and the sign is its bit.
+__attribute__((target("sse2"))) void ScaleOnce(uint64_t mantissa, long exponent, bool negative, double* out) {
+    __m128d value = mantissa <= 0x7FFFFFFF ? _mm_cvtsi32_sd(_mm_setzero_pd(), static_cast<int>(mantissa))
+                                           : _mm_set_sd(static_cast<double>(static_cast<int64_t>(mantissa)));
     __m128d power = _mm_set_sd(kExactPowers[exponent < 0 ? -exponent : exponent]);
     value = exponent < 0 ? _mm_div_sd(value, power) : _mm_mul_sd(value, power);
-    return _mm_cvtsd_f64(value);
+    if (negative) value = _mm_xor_pd(value, _mm_set_sd(-0.0));
+    _mm_store_sd(out, value);
 }
 
+// Asked once, at load (the processor's facts are read first, as a constructor
+// may run before the run time has read them).
+const bool haveSse2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2") != 0;
+}();
+
 bool ShortDecimal(const char* digits, int count, long exponent, bool negative, double* value) {
-    if (count > 15 || exponent < -22 || exponent > 22 || !__builtin_cpu_supports("sse2")) return false;
+    if (count > 15 || exponent < -22 || exponent > 22 || !haveSse2) return false;
     uint64_t mantissa = 0;
     for (int i = 0; i < count; ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(digits[i] - '0');
-    double scaled = ScaleOnce(mantissa, exponent);
-    *value = negative ? -scaled : scaled;
+    ScaleOnce(mantissa, exponent, negative, value);
     return true;
 }
 
