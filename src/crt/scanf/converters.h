@@ -140,31 +140,26 @@ FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, v
     if (room == nullptr && target != nullptr && StoresWide(d)) {
         // Unbounded wide text (a measured source): the units go straight in.
         auto* out = static_cast<unsigned char*>(target);
+        auto put = [&out](int32_t wide) {
+            const auto wideUnit = static_cast<uint16_t>(wide);
+            std::memcpy(out, &wideUnit, 2);
+            out += 2;
+        };
         if (d.width == 0) {  // no width: the field runs to the white space or the end
             if constexpr (std::is_same_v<Reader, TextReader>) {
                 // A text: the units between 0x20 and 0xA0 (no white space
                 // among them, and not the NUL) are copied where they lie.
                 if (unit > 0x20 && unit < 0xA0) {
                     const NxChar* p = input.reader().Cursor();
-                    uint16_t wideUnit = static_cast<uint16_t>(unit);
-                    std::memcpy(out, &wideUnit, 2);
-                    out += 2;
+                    put(unit);
                     for (; *p > 0x20 && *p < 0xA0; ++p, out += 2) std::memcpy(out, p, 2);
                     input.reader().MoveTo(p);
                     unit = input.Next();
                 }
             }
-            for (; unit > 0x20 && unit < 0xA0; unit = input.Next()) {  // no white space among these
-                uint16_t wideUnit = static_cast<uint16_t>(unit);
-                std::memcpy(out, &wideUnit, 2);
-                out += 2;
-            }
+            for (; unit > 0x20 && unit < 0xA0; unit = input.Next()) put(unit);  // no white space among these
         }
-        for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) {
-            uint16_t wideUnit = static_cast<uint16_t>(unit);
-            std::memcpy(out, &wideUnit, 2);
-            out += 2;
-        }
+        for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) put(unit);
         input.Back(unit);
         std::memset(out, 0, 2);
         return FieldOutcome::kStored;
