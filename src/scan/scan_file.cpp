@@ -24,11 +24,6 @@ const scan::WalkErrors kFileWalkErrors = {
     Code(FscanfError::kGrowthFailed), Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom),
     Code(FscanfError::kBadLetter),    Code(FscanfError::kCellsLeft)};
 
-bool ScanFileFormat(void* context, const NxChar* format, const platform::ScanHooks& hooks) {
-    const FileObject* file = static_cast<const FileObject*>(context);
-    return platform::ScanStreamFormat(file->stream, file->binaryMode, format, hooks);
-}
-
 // The stream's position less the bytes the scan holds beyond it.
 int64_t FilePosition(void* context, const platform::ScanConversion& at) {
     long here = std::ftell(static_cast<const FileObject*>(context)->stream);
@@ -71,8 +66,8 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
     // No NUL before the pool's end; a NUL at max ends every text in the pool.
     if (pool.text[pool.max] != 0 && PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);
-    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, true, file, &ScanFileFormat,
-                            &FilePosition, &FileRoom, nullptr, nullptr, nullptr};
+    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, true, nullptr, file->stream,
+                            file->binaryMode, file, &FilePosition, &FileRoom, nullptr, nullptr, nullptr};
     return scan::WalkFormat(engine, pool, n, cells, 2);
 }
 

@@ -38,10 +38,6 @@ struct StringScan {
     NxChar* copy;          // the format's copy, once made
 };
 
-bool ScanStringFormat(void* context, const NxChar* format, const platform::ScanHooks& hooks) {
-    return platform::ScanTextFormat(static_cast<StringScan*>(context)->source, format, hooks);
-}
-
 int64_t StringPosition(void* context, const platform::ScanConversion& at) {
     return at.unread - static_cast<StringScan*>(context)->source;
 }
@@ -139,9 +135,9 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
                             ? static_cast<const NxChar*>(sourceObject->data) + sourceObject->header[1]
                             : pool.text + static_cast<int64_t>(pool.max) + 1;
     StringScan scan{source, end, from, pool.text + format, formatLength, nullptr};
-    scan::ScanEngine engine{scan.format,   &kStringWalkErrors, sourceObject, false, &scan,
-                            &ScanStringFormat, &StringPosition, &StringRoom, &StringRoomBound,
-                            &StringUnread,  &KeepFormat};
+    scan::ScanEngine engine{scan.format,     &kStringWalkErrors, sourceObject,     false,         source,
+                            nullptr,         false,              &scan,            &StringPosition, &StringRoom,
+                            &StringRoomBound, &StringUnread,     &KeepFormat};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
     if (scan.copy != nullptr) std::free(scan.copy);
     return result;

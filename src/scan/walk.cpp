@@ -5,6 +5,7 @@
 
 #include "core/string_object.h"
 #include "crt/scanf/directive.h"
+#include "platform/scan_format.h"
 
 namespace nxio::scan {
 
@@ -202,6 +203,10 @@ struct Walk {
     // The room of a string target, and the object that grows with it.
     platform::ScanRoom room;
     ObjectRoom objectRoom;
+
+    // The hooks of the scan (see crt::WalkPieces), defined below.
+    inline bool Prepare(platform::ScanConversion* at);
+    inline bool Finish(const platform::ScanConversion& at, int result);
 };
 
 bool Stop(Walk* walk, int64_t result) {
@@ -211,8 +216,8 @@ bool Stop(Walk* walk, int64_t result) {
 
 // Before the piece of the conversion at `at` is read: the grammar's checks
 // and the target, or "%n" stored at once.
-bool PrepareConversion(void* context, platform::ScanConversion* at) {
-    auto* walk = static_cast<Walk*>(context);
+bool Walk::Prepare(platform::ScanConversion* at) {
+    Walk* walk = this;
     const ScanEngine& engine = walk->engine;
     const WalkErrors& errors = *engine.errors;
     const int32_t flavour = walk->flavour;
@@ -301,8 +306,8 @@ bool PrepareConversion(void* context, platform::ScanConversion* at) {
 }
 
 // After the piece was read: the result rules.
-bool FinishConversion(void* context, const platform::ScanConversion& at, int result) {
-    auto* walk = static_cast<Walk*>(context);
+bool Walk::Finish(const platform::ScanConversion& at, int result) {
+    Walk* walk = this;
     const WalkErrors& errors = *walk->engine.errors;
     if (result == platform::kNoPieceMemory) return Stop(walk, Fail(errors.growth));
     // A field cut for want of room is a failure, never a conversion stored:
@@ -330,8 +335,10 @@ bool FinishConversion(void* context, const platform::ScanConversion& at, int res
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
     Walk walk(engine, pool, n, cells, cellIndex);
-    const platform::ScanHooks hooks{&walk, &PrepareConversion, &FinishConversion};
-    if (!engine.scanFormat(engine.context, engine.format, hooks)) return walk.result;
+    const bool ended = engine.text != nullptr
+                           ? platform::ScanTextFormatWith(engine.text, engine.format, walk)
+                           : platform::ScanStreamFormatWith(engine.stream, engine.binaryMode, engine.format, walk);
+    if (!ended) return walk.result;
     if (walk.cellIndex != n + 1) return Fail(engine.errors->leftOver);
     return walk.cellIndex;
 }

@@ -2,7 +2,7 @@
 // ScanFile (io::fscanf): the conversion grammar, the preparation of each
 // target and the rules for the result. The platform's scanner runs the whole
 // format in one call (platform::ScanTextFormat, ScanStreamFormat) and calls
-// the walk's hooks at each conversion that stores: before its piece is read
+// the walk's hooks, inlined in its loop, at each conversion that stores: before its piece is read
 // (the checks, the target) and after (the result). The format is read where
 // it lies and never changed. The engines differ in where the format lies,
 // which scan they run, what "%n" stores and how much room a string target
@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/call.h"
 #include "platform/platform.h"
@@ -36,10 +37,12 @@ struct ScanEngine {
     // The scan bounds string stores by their room (a stream); a text scan
     // does not: its room is measured exactly and cannot change.
     bool boundedStores;
+    // What the scan reads: the text at `text` (platform::ScanTextFormat), or
+    // when that is null the stream (platform::ScanStreamFormat).
+    const NxChar* text;
+    FILE* stream;
+    bool binaryMode;
     void* context;
-    // Runs the platform's scan of the whole format with the walk's hooks
-    // (true when the format ended).
-    bool (*scanFormat)(void* context, const NxChar* format, const platform::ScanHooks& hooks);
     // The value "%n" stores, with the scan standing at `at`.
     int64_t (*position)(void* context, const platform::ScanConversion& at);
     // The characters a string target may receive, NUL included; negative

@@ -97,14 +97,28 @@ struct ScanHooks {
     bool (*finish)(void* context, const ScanConversion& conversion, int result);
 };
 
+// The hooks as the walk calls them: an object with Prepare and Finish. The
+// module's own scanner takes the engine's walk itself, whose two calls are
+// then inlined in the scanner's loop; ScanHooks serves a scanner that is
+// built apart from the engines.
+class HooksThrough {
+public:
+    explicit HooksThrough(const ScanHooks& hooks) : hooks_(hooks) {}
+    bool Prepare(ScanConversion* c) { return hooks_.prepare(hooks_.context, c); }
+    bool Finish(const ScanConversion& c, int result) { return hooks_.finish(hooks_.context, c, result); }
+
+private:
+    const ScanHooks& hooks_;
+};
+
 // The walk over a whole format: a piece ends at each "%" that is not
 // followed by "%" or "*" (those two stay in the piece, which is then not
 // plain) and takes in the conversion that begins there. `scanner` is called
 // with the conversion before prepare (`Stand`: where the scan stands) and to
 // scan its piece (`Scan`). Returns true when the format ended, false when a
 // hook ended the scan.
-template <class Scanner>
-inline bool WalkPieces(const NxChar* format, const ScanHooks& hooks, Scanner& scanner) {
+template <class Scanner, class Hooks>
+__attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hooks& hooks, Scanner& scanner) {
     int32_t pieceStart = 0;
     bool plain = true;  // no "%%" or "%*" in the piece so far
     for (int32_t i = 0; format[i] != 0; ++i) {
@@ -117,14 +131,20 @@ inline bool WalkPieces(const NxChar* format, const ScanHooks& hooks, Scanner& sc
         ScanConversion c{{format, pieceStart, conversionStart, conversionStart, -1, 0, plain}, nullptr, nullptr,
                          nullptr, 0};
         scanner.Stand(&c);
-        if (!hooks.prepare(hooks.context, &c)) return false;
+        if (!hooks.Prepare(&c)) return false;
         format = c.piece.format;
         i = c.piece.letter;
-        if (c.target != nullptr && !hooks.finish(hooks.context, c, scanner.Scan(c))) return false;
+        if (c.target != nullptr && !hooks.Finish(c, scanner.Scan(c))) return false;
         pieceStart = i + 1;
         plain = true;
     }
     return true;
+}
+
+template <class Scanner>
+inline bool WalkPieces(const NxChar* format, const ScanHooks& hooks, Scanner& scanner) {
+    HooksThrough through(hooks);
+    return WalkPieces(format, through, scanner);
 }
 
 }  // namespace nxio::crt

@@ -226,13 +226,18 @@ int ScanUnits(TextReader reader, const NxChar* format, void* const* targets, int
 int ScanUnits(StreamReader reader, const NxChar* format, void* const* targets, int targetCount,
               NxChar decimalPoint, ScanRoom* room = nullptr);
 
-// The decimal point of a whole-format scan: read with `read` at the first
-// piece that may read a floating field (its conversion has a floating
-// letter, or the piece is not plain), then kept for the call.
+// The decimal point of a whole-format scan: read with `read` when the first
+// floating field is read, or at the first piece that is not plain, then kept
+// for the call.
 struct ScanDecimalPoint {
     NxChar point;  // 0 until read
     NxChar (*read)(void* context);
     void* context;
+
+    NxChar Get() {
+        if (point == 0 && read != nullptr) point = read(context);
+        return point;
+    }
 };
 
 // Scans a whole format (WalkPieces, piece.h) from the text's position, which

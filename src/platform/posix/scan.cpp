@@ -8,8 +8,10 @@
 #include "platform/platform.h"
 #include "crt/scanf/scanf.h"
 #include "platform/posix/encoding.h"
+#include "platform/posix/scan.h"
+#include "platform/scan_format.h"
 
-namespace nxio::platform {
+namespace nxio::posix {
 
 namespace {
 
@@ -25,6 +27,8 @@ NxChar DecimalPoint(bool asciiAsItself) {
     return crt::LocaleDecimalPoint();
 }
 
+}  // namespace
+
 // A text scan's decimal point, worked out again only when the locale's
 // texts for it have moved: the point read last is kept with the places of
 // the codeset and the point it was read from. setlocale keeps the data of
@@ -39,7 +43,7 @@ NxChar TextDecimalPoint(void* /*context*/) {
     const char* codeset = nl_langinfo(CODESET);
     const char* point = nl_langinfo(RADIXCHAR);
     if (known != 0 && codeset == knownCodeset && point == knownPoint) return known;
-    const NxChar read = DecimalPoint(posix::AsciiEncodesAsItself());
+    const NxChar read = DecimalPoint(AsciiEncodesAsItself());
     knownCodeset = codeset;
     knownPoint = point;
     known = codeset != nullptr && point != nullptr ? read : 0;  // (no place: read again each time)
@@ -50,7 +54,11 @@ NxChar StreamDecimalPoint(void* context) {
     return DecimalPoint(static_cast<const crt::StreamSource*>(context)->asciiAsItself);
 }
 
-}  // namespace
+}  // namespace nxio::posix
+
+namespace nxio::platform {
+
+using posix::DecimalPoint;
 
 int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount) {
     crt::TextSource text{source, 0};
@@ -70,21 +78,13 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
 }
 
 bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks& hooks) {
-    crt::TextSource text{source, 0};
-    crt::ScanDecimalPoint point{0, &TextDecimalPoint, nullptr};  // a text scan has not asked the encoding yet
-    return crt::ScanTextFormat(&text, format, hooks, &point);
+    crt::HooksThrough through(hooks);
+    return ScanTextFormatWith(source, format, through);
 }
 
-// Each byte is read without the stream's lock, and the call takes none: the
-// engine runs on one thread and the module's streams are its own (the lock
-// would cost two atomic operations per call).
 bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks) {
-    crt::StreamSource source;
-    crt::OpenStreamSource(&source, stream, binaryMode, posix::AsciiEncodesAsItself());
-    crt::ScanDecimalPoint point{0, &StreamDecimalPoint, &source};
-    bool ended = crt::ScanStreamFormat(&source, format, hooks, &point);
-    crt::CloseStreamSource(&source);
-    return ended;
+    crt::HooksThrough through(hooks);
+    return ScanStreamFormatWith(stream, binaryMode, format, through);
 }
 
 }  // namespace nxio::platform

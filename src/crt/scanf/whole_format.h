@@ -1,0 +1,150 @@
+// The scan of a whole format over one input, as a template over the
+// caller's hooks (see WalkPieces, piece.h), so that the caller's preparation
+// of each conversion and its result rules are inlined in the loop with the
+// field readers: one piece after another, the plain ones read where they lie
+// in the format, any other one in a text of its own (ScanPieceText).
+#pragma once
+
+#include <type_traits>
+
+#include "crt/scanf/converters.h"
+#include "crt/scanf/directive.h"
+#include "crt/scanf/input.h"
+#include "crt/scanf/piece.h"
+#include "crt/scanf/scanf.h"
+
+namespace nxio::crt {
+
+// A piece that is not plain, scanned in a text of its own as the directive
+// loop reads it (with the "%n" after it that a text scan's piece has, into a
+// count that nothing reads), from where the input stands. Returns what
+// WholeFormat::Scan returns.
+int ScanPieceText(ScanInput<TextReader>& input, const ScanPiece& piece, void* target, NxChar decimalPoint,
+                  ScanRoom* room);
+int ScanPieceText(ScanInput<StreamReader>& input, const ScanPiece& piece, void* target, NxChar decimalPoint,
+                  ScanRoom* room);
+
+namespace whole_format {
+
+// The field of a conversion that reads one (any letter but "n"), handed to
+// its reader; `assigned` counts the conversions stored before it in the
+// same scan, which the floating field's reader takes into account. The
+// decimal point is asked for only by a floating field.
+template <class Reader>
+__attribute__((always_inline)) inline FieldOutcome ReadField(ScanInput<Reader>& input, const ScanDirective& d,
+                                                             void* target, ScanDecimalPoint* decimalPoint,
+                                                             int assigned, ScanRoom* room) {
+    switch (d.letter) {
+        case 'c':
+        case 'C':
+            return ReadCharacterField(input, d, target);
+        case 's':
+        case 'S':
+            return ReadStringField(input, d, target, room);
+        case '[':
+            return ReadSetField(input, d, target, room);
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G':
+            return StoreFloatField(input, d, target, decimalPoint->Get(), assigned);
+        default:
+            return StoreIntegerField(input, d, target);
+    }
+}
+
+// A plain piece, as the directive loop reads it, without what cannot occur
+// in one: its literal text and white space up to the conversion, which is
+// the only "%" in it, stores (no "*"), has a letter that reads a field and
+// the one target. Returns 1 when the conversion was stored, 0 when the text
+// or the field did not match, -1 at the end of the input (or a field that
+// broke off).
+template <class Reader>
+__attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanPiece& piece,
+                                                         void* target, ScanDecimalPoint* decimalPoint,
+                                                         ScanRoom* room) {
+    int32_t first = input.Next();
+    if (first < 0) return -1;  // empty input: the end is reported before anything is matched
+    input.Back(first);
+    const NxChar* f = piece.format + piece.start;
+    const NxChar* const conversion = piece.format + piece.conversion;
+    while (f != conversion) {
+        if (IsScanSpace(*f)) {
+            while (f != conversion && IsScanSpace(*f)) ++f;
+            input.Back(input.NextAfterSpace());
+            continue;
+        }
+        int32_t unit = input.Next();
+        if (unit != *f) {
+            input.Back(unit);
+            return 0;
+        }
+        ++f;
+    }
+    ScanDirective d;
+    ParsePieceConversion(piece, &d);
+    const FieldOutcome outcome = ReadField(input, d, target, decimalPoint, 0, room);
+    if (outcome == FieldOutcome::kBrokenOff) return -1;
+    return outcome == FieldOutcome::kStored ? 1 : 0;
+}
+
+// The piece scanner of a whole-format scan: one input for the whole call.
+template <class Reader>
+class WholeFormat {
+public:
+    WholeFormat(Reader reader, ScanDecimalPoint* point) : input_(reader), point_(point) {}
+
+    void Stand(ScanConversion* c) {
+        if constexpr (kTextScan) {
+            c->unread = input_.reader().Cursor();
+        } else {
+            c->bytesAhead = input_.reader().BytesAhead();
+        }
+    }
+
+    // A text scan's stores are unbounded (see ScanTextFormat); a piece that
+    // is not plain is scanned in its own text, with the "%n" after it that a
+    // text scan's piece has, into a count that nothing reads: the next piece
+    // goes on from where the input stands.
+    __attribute__((always_inline)) int Scan(const ScanConversion& c) {
+        const ScanPiece& piece = c.piece;
+        ScanRoom* room = kTextScan ? nullptr : c.room;
+        input_.Restart();
+        if (piece.plain) return ScanPlainPiece(input_, piece, c.target, point_, room);
+        return ScanPieceText(input_, piece, c.target, point_->Get(), room);
+    }
+
+private:
+    static constexpr bool kTextScan = std::is_same_v<Reader, TextReader>;
+
+    ScanInput<Reader> input_;
+    ScanDecimalPoint* point_;
+};
+
+}  // namespace whole_format
+
+// Scans a whole format (WalkPieces) from the text's position, which is
+// written back when the scan ends; each piece is scanned as ScanUnits scans
+// the piece's own text followed by "%n" from where the one before it ended.
+// The stores of a text scan are not bounded: the caller measures the rest of
+// the text for a string target. Returns true when the format ended, false
+// when a hook ended the scan.
+template <class Hooks>
+inline bool ScanTextFormatWith(TextSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
+    whole_format::WholeFormat<TextReader> scanner(TextReader(source), point);
+    return WalkPieces(format, hooks, scanner);
+}
+
+// The same over a stream, each piece as a call of fwscanf of its own with
+// the piece's text would read it (see RestartStreamSource), the stores of a
+// string conversion bounded by the conversion's room. The source stays open:
+// the caller closes it, which leaves the stream right after the last
+// character consumed, also when a hook ended the scan.
+template <class Hooks>
+inline bool ScanStreamFormatWith(StreamSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
+    whole_format::WholeFormat<StreamReader> scanner(StreamReader(source), point);
+    return WalkPieces(format, hooks, scanner);
+}
+
+}  // namespace nxio::crt
