@@ -239,6 +239,43 @@ TEST_F(ScanFileTest, NumbersCutByTheBufferTheWidthOrTheEnd) {
     }
 }
 
+// Words as the buffer's refill, the width, white space or the end of the
+// file cut them: what was stored, the stream's position after it and what
+// comes next.
+TEST_F(ScanFileTest, WordsCutByTheBufferTheWidthOrTheEnd) {
+    const std::string pad4090(4090, ' ');
+    struct Case {
+        std::string bytes;
+        const char16_t* format;
+        int64_t result;
+        Text word;
+        int64_t position;
+        Text next;
+    } cases[] = {
+        {pad4090 + "   abcdefghij k", u"%s%n", 4, u"abcdefghij", 4103, u"k"},
+        {pad4090 + "    abcdefghij", u"%4s%n", 4, u"abcd", 4098, u"efghij"},
+        {pad4090 + "   abcdefghijkl", u"%8s%n", 4, u"abcdefgh", 4101, u"ijkl"},
+        {pad4090 + "  abcdef", u"%s%n", 4, u"abcdef", 4098, u""},  // the end of the file after the buffer's end
+        {pad4090 + "abcdef		z", u"%s%n", 4, u"abcdef", 4096, u"z"},  // white space at the buffer's end
+        {pad4090 + "  a~b!c" + std::string(1, '\x7f') + "d.e", u"%s%n", 4,
+         Text(u"a~b!c") + char16_t(0x7F) + u"d.e", 4101, u""},
+        {"x", u"%s%n", 4, u"x", 1, u""},
+        {"  ", u"%s%n", 2, u"", 2, u""},  // no word: the conversion fails at the end of the file
+    };
+    for (const Case& c : cases) {
+        const size_t shown = std::min(c.bytes.find_first_not_of(' '), c.bytes.size());
+        SCOPED_TRACE(nxhost::ToUtf8(c.format) + " over " + c.bytes.substr(shown));
+        int64_t file = OpenWith(c.bytes, u"r");
+        int64_t word = Obj(u"", 1);
+        std::vector<int64_t> cells = {word, -1};
+        EXPECT_EQ(c.result, Fscanf(file, c.format, cells));
+        EXPECT_EQ(c.word, ObjText(word));
+        EXPECT_EQ(c.position, Call(u"io::ftell", {file}));
+        EXPECT_EQ(c.next, NextWord(file));
+        ExpectNoError();
+    }
+}
+
 // Numbers of every length, one call each, over a file long enough that some
 // of them straddle each refill of the stream's buffer, whatever its size.
 TEST_F(ScanFileTest, EveryNumberOfALongFile) {

@@ -23,6 +23,9 @@ struct Conversion {
 
 Conversion ParseConversion(const NxChar* format, int32_t i) {
     Conversion c{i, -1, 0, false, false};
+    // The common case: a small letter right after the "%" that is no prefix
+    // ("[", "<", the digits, "I" and "L" all lie below "a").
+    if (format[i] >= 'a' && format[i] != 'l' && format[i] != 'h') return c;
     if (format[i] == '[' || format[i] == '<') {
         NxChar close = format[i] == '[' ? ']' : '>';
         c.setStart = i++;

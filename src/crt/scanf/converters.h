@@ -61,14 +61,28 @@ inline void StoreIntegerBytes(void* target, uint64_t value, StoreSize size) {
 class TextStore {
 public:
     TextStore(void* target, bool wide, ScanRoom* room)
-        : target_(static_cast<unsigned char*>(target)), wide_(wide), room_(room) {}
+        : target_(static_cast<unsigned char*>(target)), wide_(wide), room_(room), left_(Left()) {}
     // False, with nothing stored, when the character finds no room.
     bool Put(int32_t unit) {
         if (target_ == nullptr) return true;
-        if (room_ != nullptr && Bytes(count_ + 2) > room_->units * 2 && !Grow(count_ + 2)) return false;
+        if (left_ <= 0) {
+            if (room_ == nullptr || !Grow(count_ + 2)) return false;
+            left_ = Left();
+        }
+        PutFitting(unit);
+        return true;
+    }
+    // The end of a block of characters from `begin` to `end` cut at those
+    // that fit in the room as it stands (PutFitting).
+    const unsigned char* Cut(const unsigned char* begin, const unsigned char* end) const {
+        return target_ != nullptr && end - begin > left_ ? begin + left_ : end;
+    }
+    // A character that fits (see Cut).
+    void PutFitting(int32_t unit) {
+        if (target_ == nullptr) return;
         Write(unit);
         ++count_;
-        return true;
+        --left_;
     }
     void End() {
         if (target_ == nullptr || (room_ != nullptr && Bytes(count_ + 1) > room_->units * 2)) return;
@@ -78,6 +92,11 @@ public:
 private:
     // The bytes of `count` characters.
     int64_t Bytes(int64_t count) const { return wide_ ? count * 2 : count; }
+    // The characters that fit before the NUL's place.
+    int64_t Left() const {
+        if (room_ == nullptr) return INT64_MAX;
+        return (wide_ ? room_->units : room_->units * 2) - 1 - count_;
+    }
     bool Grow(int64_t need) {
         while (room_->units * 2 < Bytes(need)) {
             void* grown = room_->grow != nullptr ? room_->grow(room_->context, &room_->units) : nullptr;
@@ -102,6 +121,7 @@ private:
     bool wide_;
     ScanRoom* room_;
     int64_t count_ = 0;
+    int64_t left_;  // Left(), kept as the characters are put
 };
 
 // kBrokenOff ends the scan as the end of the input does: -1 when nothing was
@@ -130,14 +150,15 @@ FieldOutcome ReadCharacterField(ScanInput<Reader>& input, const ScanDirective& d
 
 template <class Reader>
 FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, void* target, ScanRoom* room) {
-    TextStore store(target, StoresWide(d), room);
+    const bool wide = StoresWide(d);
+    TextStore store(target, wide, room);
     ScanField<Reader> field(input, d.width);
     int32_t unit = input.NextAfterSpace();
     // A single-byte string ("hs", "S") that meets the end of the input ends
     // the scan as an empty input does; a wide one fails like any field.
-    if (unit < 0) return StoresWide(d) ? FieldOutcome::kFailed : FieldOutcome::kBrokenOff;
+    if (unit < 0) return wide ? FieldOutcome::kFailed : FieldOutcome::kBrokenOff;
     field.Take();
-    if (room == nullptr && target != nullptr && StoresWide(d)) {
+    if (room == nullptr && target != nullptr && wide) {
         // Unbounded wide text (a measured source): the units go straight in.
         auto* out = static_cast<unsigned char*>(target);
         auto put = [&out](int32_t wide) {
@@ -169,6 +190,18 @@ FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, v
             input.Back(unit);
             store.End();
             return FieldOutcome::kNoRoom;
+        }
+        if constexpr (Reader::kReadsBlocks) {
+            // The characters after it that are ASCII and no white space are
+            // taken where they lie in the reader's block, as far as the
+            // block, the width and the room as it stands go; the one after
+            // them comes through Next (and Put, which may grow the room).
+            const unsigned char* begin = input.reader().BlockBegin();
+            const unsigned char* end = store.Cut(begin, field.Cut(begin, input.reader().BlockEnd()));
+            const unsigned char* p = begin;
+            for (; p != end && *p > 0x20 && *p < 0x80; ++p) store.PutFitting(*p);
+            input.TookBlock(begin, p);
+            field.TakeMany(static_cast<int32_t>(p - begin));
         }
     }
     input.Back(unit);
