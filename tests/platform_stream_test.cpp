@@ -58,6 +58,66 @@ TEST_F(BytesToEndTest, RegularFileAgreesWithTheSeeksAndKeepsThePosition) {
     std::fclose(stream);
 }
 
+// Once a measure has learnt that the stream is on a small regular file, the
+// cheaper query of the rest must agree with the measure from the file's size:
+// through the stream's buffers, after an ungetc, and with the file grown and
+// cut under the stream.
+TEST_F(BytesToEndTest, WhatAnEarlierMeasureLearntGivesTheSameRest) {
+    FILE* stream = std::fopen(path_.c_str(), "rb");
+    ASSERT_NE(nullptr, stream);
+    nxio::platform::StreamFile known = nxio::platform::StreamFile::kUnknown;
+    auto expectSameRest = [&](const std::string& when) {
+        int64_t bySize = -1;
+        int64_t withKnown = -1;
+        const long here = std::ftell(stream);
+        ASSERT_TRUE(BytesToEnd(stream, &bySize)) << when;
+        ASSERT_TRUE(BytesToEnd(stream, &withKnown, &known)) << when;
+        EXPECT_EQ(bySize, withKnown) << when;
+        EXPECT_EQ(here, std::ftell(stream)) << when;
+    };
+    expectSameRest("at the start");
+#if !defined(_WIN32)
+    EXPECT_EQ(nxio::platform::StreamFile::kSmallRegular, known);
+#endif
+    for (int i = 0; i < kSize + 5; ++i) {
+        int byte = std::fgetc(stream);
+        if (i % 997 == 0 || i == 4095 || i == 4096 || i == kSize - 1 || i == kSize + 4) {
+            expectSameRest("after " + std::to_string(i + 1) + " reads");
+            if (byte != EOF) {
+                std::ungetc(byte, stream);
+                expectSameRest("after an ungetc at " + std::to_string(i));
+                std::fgetc(stream);
+            }
+        }
+    }
+    std::clearerr(stream);
+    // After a seek the library knows the descriptor's position, which the
+    // cheaper query takes the bytes read ahead from.
+    for (long position : {0L, 1L, 4095L, 4097L, 12345L, kSize - 1L, static_cast<long>(kSize), kSize + 10L}) {
+        ASSERT_EQ(0, std::fseek(stream, position, SEEK_SET));
+        int byte = std::fgetc(stream);
+        expectSameRest("read after a seek to " + std::to_string(position));
+        if (byte != EOF) {
+            std::ungetc(byte, stream);
+            expectSameRest("given back after a seek to " + std::to_string(position));
+        }
+        std::clearerr(stream);
+    }
+    ASSERT_EQ(0, std::fseek(stream, 15000, SEEK_SET));
+    ASSERT_EQ('a' + 15000 % 26, std::fgetc(stream));
+    FILE* other = std::fopen(path_.c_str(), "ab");
+    ASSERT_NE(nullptr, other);
+    std::fputs("grown under the stream", other);
+    std::fclose(other);
+    expectSameRest("grown");
+    other = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(nullptr, other);
+    std::fputs("cut", other);
+    std::fclose(other);
+    expectSameRest("cut below the position");
+    std::fclose(stream);
+}
+
 TEST_F(BytesToEndTest, PendingOutputLeavesItToTheSeeks) {
     FILE* stream = std::fopen(path_.c_str(), "a+b");
     ASSERT_NE(nullptr, stream);

@@ -1,6 +1,7 @@
 // io::fscanf through the reference host on real files: values from text and
 // binary streams, "%n" as the stream position, the room of string targets,
 // every error code, and a format in the pool that is never changed.
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <string>

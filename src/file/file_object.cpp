@@ -25,6 +25,7 @@ void* NX_CDECL NewFileObject() {
     object->stream = nullptr;
     object->binaryMode = false;
     object->outputLost = false;
+    object->streamFile = platform::StreamFile::kUnknown;
     return object;
 }
 
@@ -42,6 +43,7 @@ int CloseStream(FileObject* file) {
     file->stream = nullptr;
     file->binaryMode = false;
     file->outputLost = false;
+    file->streamFile = platform::StreamFile::kUnknown;
     return result == 0 && !lost ? 0 : -1;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/call.h"
+#include "platform/platform.h"
 
 namespace nxio {
 
@@ -23,6 +24,9 @@ struct FileObject {
     FILE* stream;
     bool binaryMode;
     bool outputLost;
+    // What the measures of the rest of the file learnt of the open stream's
+    // file (platform::BytesToEnd); kUnknown after each open.
+    platform::StreamFile streamFile;
 };
 
 // Records a failure that the stream's error indicator shows after a call that

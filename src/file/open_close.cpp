@@ -50,6 +50,7 @@ int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     if (file->stream == nullptr) return 0;  // a failed open is no run-time error
     file->binaryMode = modeText[1] == u'b';  // "rb", "rb+" and the like
     file->outputLost = false;
+    file->streamFile = platform::StreamFile::kUnknown;
     return cells[0];
 }
 

@@ -194,7 +194,13 @@ inline bool StreamHasError(FILE* stream) {
 // not on a regular file, holds output that the file has not received yet, or
 // its position or size cannot be had. Positions beyond what a long holds are
 // measured with the system's 64-bit facilities where it has them.
-bool BytesToEnd(FILE* stream, int64_t* bytes);
+//
+// `known`, when given, is what an earlier measure of the same open stream
+// learnt of its file, kept by the caller with the stream and set back to
+// kUnknown whenever the stream is opened: a regular file found below 2 GiB
+// is measured from then on by the cheaper query of the rest alone.
+enum class StreamFile : uint8_t { kUnknown, kSmallRegular, kOther };
+bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known = nullptr);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
 // LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category

@@ -39,10 +39,11 @@ int64_t FilePosition(void* context, const platform::ScanConversion& at) {
 // after the measuring; the targets' room bounds every store either way. The
 // bytes the scan holds beyond its position are part of the rest.
 int64_t FileRoom(void* context, const platform::ScanConversion& at) {
-    FILE* stream = static_cast<const FileObject*>(context)->stream;
+    auto* file = static_cast<FileObject*>(context);
+    FILE* stream = file->stream;
     int64_t rest = 0;
     // A file cut below the position under the stream has no rest.
-    if (platform::BytesToEnd(stream, &rest)) return (rest + at.bytesAhead > 0 ? rest + at.bytesAhead : 0) + 1;
+    if (platform::BytesToEnd(stream, &rest, &file->streamFile)) return (rest + at.bytesAhead > 0 ? rest + at.bytesAhead : 0) + 1;
     long here = std::ftell(stream);
     if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
     long end = std::ftell(stream);

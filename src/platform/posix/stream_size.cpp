@@ -7,11 +7,22 @@
 // which fills a larger record and costs about a third more per call (measured
 // on this project's machine: 394 ns against 531 ns; the call is made once per
 // string conversion of io::fscanf). Elsewhere fstat is used.
+//
+// Once a stream is known to be on a regular file below 2 GiB, the rest is
+// asked for alone (FIONREAD: the file's size less the descriptor's position,
+// in an int), which costs about 60 % of fstat64 here (285 ns against 460).
+// The C library's own record of the descriptor's position then gives the
+// bytes it has read ahead. A rest that the int cannot hold shows as negative
+// and is measured by the size again; one of 4 GiB or more, which a file could
+// reach only by growing by that much under the open stream, would be taken
+// short, and a string target would then be bounded by its own room alone.
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -33,16 +44,41 @@ bool RegularFileSize(int descriptor, int64_t* size) {
     return true;
 }
 
+// The rest of a regular file's stream from the rest of its descriptor, false
+// when that cannot be told exactly this way.
+bool RestFromDescriptor(FILE* stream, int descriptor, int64_t* bytes) {
+#if defined(__GLIBC__) && defined(FIONREAD)
+    const int64_t descriptorPosition = stream->_offset;  // -1 when the library does not know it
+    if (descriptorPosition < 0 || descriptorPosition > INT32_MAX) return false;
+    off_t here = ::ftello(stream);  // from that record, without a system call
+    if (here < 0 || here > descriptorPosition) return false;
+    int rest = 0;
+    if (::ioctl(descriptor, FIONREAD, &rest) != 0 || rest < 0) return false;
+    *bytes = static_cast<int64_t>(rest) + (descriptorPosition - static_cast<int64_t>(here));
+    return true;
+#else
+    (void)stream;
+    (void)descriptor;
+    (void)bytes;
+    return false;
+#endif
+}
+
 }  // namespace
 
-bool BytesToEnd(FILE* stream, int64_t* bytes) {
+bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known) {
     // Output still in the buffer would make the file's size short of the end
     // that a seek (which writes it first) finds.
     if (stream == nullptr || __fpending(stream) != 0) return false;
+    const int descriptor = ::fileno(stream);
+    if (known != nullptr && *known == StreamFile::kSmallRegular && RestFromDescriptor(stream, descriptor, bytes)) {
+        return true;
+    }
     int64_t size = 0;
-    if (!RegularFileSize(::fileno(stream), &size)) return false;
+    if (!RegularFileSize(descriptor, &size)) return false;
     off_t here = ::ftello(stream);
     if (here < 0) return false;
+    if (known != nullptr) *known = size <= INT32_MAX ? StreamFile::kSmallRegular : StreamFile::kOther;
     *bytes = size - static_cast<int64_t>(here);
     return true;
 }

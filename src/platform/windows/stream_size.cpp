@@ -10,7 +10,7 @@
 
 namespace nxio::platform {
 
-bool BytesToEnd(FILE* stream, int64_t* bytes) {
+bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* /*known*/) {
     if (stream == nullptr) return false;
     // A stream that has been writing may hold output the file has not
     // received yet (a seek writes it first); only its seeks can tell.
