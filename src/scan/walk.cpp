@@ -210,6 +210,12 @@ struct Walk {
     // The hooks of the scan (see crt::WalkPieces), defined below.
     inline bool Prepare(platform::ScanConversion* at);
     inline bool Finish(const platform::ScanConversion& at, int result);
+
+private:
+    bool Ready(platform::ScanConversion* at, NxChar letter, const Conversion& c, void* target,
+               ResultRule resultRule, int32_t cellCount);
+    __attribute__((noinline)) bool PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter,
+                                                Cell* cell);
 };
 
 bool Stop(Walk* walk, int64_t result) {
@@ -217,84 +223,14 @@ bool Stop(Walk* walk, int64_t result) {
     return false;
 }
 
-// Before the piece of the conversion at `at` is read: the grammar's checks
-// and the target, or "%n" stored at once.
-bool Walk::Prepare(platform::ScanConversion* at) {
-    Walk* walk = this;
-    const ScanEngine& engine = walk->engine;
-    const WalkErrors& errors = *engine.errors;
-    const int32_t flavour = walk->flavour;
-    const NxChar* format = at->piece.format;
-    const int32_t conversionStart = at->piece.conversion;
-    if (walk->cellIndex > walk->n) return Stop(walk, Fail(errors.noCell));
-    Conversion c = ParseConversion(format, conversionStart + 1);
-    const int32_t i = c.letter;
-    Cell* cell = &walk->cells[walk->cellIndex];
-    int32_t cellsUsed = 1;
-    void* target = cell;
-    ResultRule rule = ResultRule::kNone;
-    int32_t error = 0;
-    NxChar letter = format[i];
-    // "]" and ">" close a set form; without the "[" or "<" that opens it
-    // there is no set form, and they are no letter.
-    if ((letter == ']' || letter == '>') && c.setStart < 0) return Stop(walk, Fail(errors.letter));
-    // ("%n" hands no piece to the scanner.)
-    if (!at->piece.plain && letter != 'n' && !ScannerAgreesOnThePiece(format, at->piece.start, conversionStart, i)) {
-        return Stop(walk, Fail(errors.letter));
-    }
-    switch (letter) {
-        case 'd': case 'i':
-            rule = SignedRule(c);
-            ZeroCell(cell);
-            break;
-        case 'o': case 'u': case 'x': case 'X':
-            ZeroCell(cell);
-            break;
-        case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
-            break;
-        case 'C':
-            // A width would make the scanner store that many characters.
-            if (c.width > 1) return Stop(walk, Fail(errors.letter));
-            std::memset(walk->character, 0, sizeof walk->character);
-            target = walk->character;
-            rule = ResultRule::kCharacter;
-            break;
-        case 'n':
-            StoreInteger(cell, engine.position(engine.context, *at), flavour);
-            target = nullptr;
-            break;
-        case 's': case ']': {
-            if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Stop(walk, Fail(errors.letter));
-            NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
-            if (object == nullptr) return Stop(walk, Fail(error));
-            target = object->data;  // read after any growth
-            if (engine.boundedStores) {
-                walk->objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
-                walk->room = {conversionStart, object->header[1], &GrowObjectRoom, &walk->objectRoom, false};
-            }
-            break;
-        }
-        case 'S': case '>':
-            if (letter == '>' && !SetEndsAtItsLetter(format, c)) return Stop(walk, Fail(errors.letter));
-            cellsUsed = 2;
-            if (walk->cellIndex + 1 > walk->n) return Stop(walk, Fail(errors.noCell));
-            target = PreparePoolTarget(engine, *at, walk->pool, cell, &error);
-            if (target == nullptr) return Stop(walk, Fail(error));
-            walk->objectRoom = {nullptr, 0};
-            walk->room = {conversionStart, 0, nullptr, nullptr, false};
-            if (engine.keepFormat != nullptr && format == engine.format) {
-                format = engine.keepFormat(engine.context);
-                if (format == nullptr) return Stop(walk, Fail(errors.growth));
-                at->piece.format = format;  // the scanner goes on in the copy
-            }
-            walk->room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
-            break;
-        default:
-            return Stop(walk, Fail(errors.letter));
-    }
-    at->piece.letter = i;
+// The conversion at `at` made ready for the scanner: the piece's letter, the
+// target and what Finish applies after the piece (a null target: the
+// conversion was stored at once, and the walk goes on after its cells).
+inline bool Walk::Ready(platform::ScanConversion* at, NxChar letter, const Conversion& c, void* target,
+                        ResultRule resultRule, int32_t cellCount) {
+    at->piece.letter = c.letter;
     if (target == nullptr) {
-        walk->cellIndex += cellsUsed;
+        cellIndex += cellCount;
         return true;
     }
     // The scanner reads "S" as "s" and "<...>" as "[...]".
@@ -302,10 +238,88 @@ bool Walk::Prepare(platform::ScanConversion* at) {
     at->piece.setStart = c.setStart;
     at->target = target;
     const bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
-    at->room = stringTarget && engine.boundedStores ? &walk->room : nullptr;
-    walk->rule = rule;
-    walk->cellsUsed = cellsUsed;
+    at->room = stringTarget && engine.boundedStores ? &room : nullptr;
+    rule = resultRule;
+    cellsUsed = cellCount;
     return true;
+}
+
+// Before the piece of the conversion at `at` is read: the grammar's checks
+// and the target, or "%n" stored at once. The number letters, whose target
+// is the cell, are made ready here; the others in PrepareOther.
+bool Walk::Prepare(platform::ScanConversion* at) {
+    const WalkErrors& errors = *engine.errors;
+    const NxChar* format = at->piece.format;
+    if (cellIndex > n) return Stop(this, Fail(errors.noCell));
+    Conversion c = ParseConversion(format, at->piece.conversion + 1);
+    Cell* cell = &cells[cellIndex];
+    const NxChar letter = format[c.letter];
+    // "]" and ">" close a set form; without the "[" or "<" that opens it
+    // there is no set form, and they are no letter.
+    if ((letter == ']' || letter == '>') && c.setStart < 0) return Stop(this, Fail(errors.letter));
+    // ("%n" hands no piece to the scanner.)
+    if (!at->piece.plain && letter != 'n' &&
+        !ScannerAgreesOnThePiece(format, at->piece.start, at->piece.conversion, c.letter)) {
+        return Stop(this, Fail(errors.letter));
+    }
+    switch (letter) {
+        case 'd': case 'i':
+            ZeroCell(cell);
+            return Ready(at, letter, c, cell, SignedRule(c), 1);
+        case 'o': case 'u': case 'x': case 'X':
+            ZeroCell(cell);
+            return Ready(at, letter, c, cell, ResultRule::kNone, 1);
+        case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
+            return Ready(at, letter, c, cell, ResultRule::kNone, 1);
+        default:
+            return PrepareOther(at, c, letter, cell);
+    }
+}
+
+// The letters whose target is not the cell as it stands: "C", "n", the
+// string objects and the pool targets; any other letter is an error.
+bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell) {
+    const WalkErrors& errors = *engine.errors;
+    const NxChar* format = at->piece.format;
+    const int32_t conversionStart = at->piece.conversion;
+    int32_t error = 0;
+    switch (letter) {
+        case 'C':
+            // A width would make the scanner store that many characters.
+            if (c.width > 1) return Stop(this, Fail(errors.letter));
+            std::memset(character, 0, sizeof character);
+            return Ready(at, letter, c, character, ResultRule::kCharacter, 1);
+        case 'n':
+            StoreInteger(cell, engine.position(engine.context, *at), flavour);
+            return Ready(at, letter, c, nullptr, ResultRule::kNone, 1);
+        case 's': case ']': {
+            if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Stop(this, Fail(errors.letter));
+            NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
+            if (object == nullptr) return Stop(this, Fail(error));
+            if (engine.boundedStores) {
+                objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
+                room = {conversionStart, object->header[1], &GrowObjectRoom, &objectRoom, false};
+            }
+            return Ready(at, letter, c, object->data, ResultRule::kNone, 1);  // the data read after any growth
+        }
+        case 'S': case '>': {
+            if (letter == '>' && !SetEndsAtItsLetter(format, c)) return Stop(this, Fail(errors.letter));
+            if (cellIndex + 1 > n) return Stop(this, Fail(errors.noCell));
+            NxChar* target = PreparePoolTarget(engine, *at, pool, cell, &error);
+            if (target == nullptr) return Stop(this, Fail(error));
+            objectRoom = {nullptr, 0};
+            room = {conversionStart, 0, nullptr, nullptr, false};
+            if (engine.keepFormat != nullptr && format == engine.format) {
+                format = engine.keepFormat(engine.context);
+                if (format == nullptr) return Stop(this, Fail(errors.growth));
+                at->piece.format = format;  // the scanner goes on in the copy
+            }
+            room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
+            return Ready(at, letter, c, target, ResultRule::kNone, 2);
+        }
+        default:
+            return Stop(this, Fail(errors.letter));
+    }
 }
 
 // After the piece was read: the result rules.
