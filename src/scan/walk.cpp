@@ -207,11 +207,19 @@ struct Walk {
     platform::ScanRoom room;
     ObjectRoom objectRoom;
 
-    // The hooks of the scan (see crt::WalkPieces), defined below.
+    // The hooks of the scan (see crt::WalkPieces), defined below; a plain
+    // number conversion takes the quick pair.
+    static constexpr bool kQuickNumbers = true;
     inline bool Prepare(platform::ScanConversion* at);
     inline bool Finish(const platform::ScanConversion& at, int result);
+    inline void* QuickTarget(NxChar letter);
+    inline bool QuickFinish(int result) { return Applied(result); }
 
 private:
+    // The target of a number letter: the cell, zeroed for an integer.
+    Cell* NumberCell(NxChar letter);
+    // The result rules of a stored conversion (1) or the end of the scan.
+    bool Applied(int result);
     bool Ready(platform::ScanConversion* at, NxChar letter, const Conversion& c, void* target,
                ResultRule resultRule, int32_t cellCount);
     __attribute__((noinline)) bool PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter,
@@ -244,6 +252,30 @@ inline bool Walk::Ready(platform::ScanConversion* at, NxChar letter, const Conve
     return true;
 }
 
+inline Cell* Walk::NumberCell(NxChar letter) {
+    Cell* cell = &cells[cellIndex];
+    switch (letter) {
+        case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
+            return cell;
+        default:
+            ZeroCell(cell);
+            return cell;
+    }
+}
+
+// A plain number conversion ("%d", "%lf"...) made ready without a piece of
+// its own to describe: the checks and rules of Prepare for it, its letter
+// alone or after one "l".
+void* Walk::QuickTarget(NxChar letter) {
+    if (cellIndex > n) {
+        Stop(this, Fail(engine.errors->noCell));
+        return nullptr;
+    }
+    rule = letter == 'd' || letter == 'i' ? ResultRule::kSigned32 : ResultRule::kNone;
+    cellsUsed = 1;
+    return NumberCell(letter);
+}
+
 // Before the piece of the conversion at `at` is read: the grammar's checks
 // and the target, or "%n" stored at once. The number letters, whose target
 // is the cell, are made ready here; the others in PrepareOther.
@@ -264,13 +296,10 @@ bool Walk::Prepare(platform::ScanConversion* at) {
     }
     switch (letter) {
         case 'd': case 'i':
-            ZeroCell(cell);
-            return Ready(at, letter, c, cell, SignedRule(c), 1);
+            return Ready(at, letter, c, NumberCell(letter), SignedRule(c), 1);
         case 'o': case 'u': case 'x': case 'X':
-            ZeroCell(cell);
-            return Ready(at, letter, c, cell, ResultRule::kNone, 1);
         case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
-            return Ready(at, letter, c, cell, ResultRule::kNone, 1);
+            return Ready(at, letter, c, NumberCell(letter), ResultRule::kNone, 1);
         default:
             return PrepareOther(at, c, letter, cell);
     }
@@ -332,19 +361,23 @@ bool Walk::Finish(const platform::ScanConversion& at, int result) {
     if (at.room != nullptr && at.room->cut) {
         return Stop(walk, Fail(walk->objectRoom.object != nullptr ? errors.growth : errors.room));
     }
-    if (result != 1) return Stop(walk, walk->cellIndex);
-    Cell* cell = &walk->cells[walk->cellIndex];
-    switch (walk->rule) {
+    return Applied(result);
+}
+
+inline bool Walk::Applied(int result) {
+    if (result != 1) return Stop(this, cellIndex);
+    Cell* cell = &cells[cellIndex];
+    switch (rule) {
         case ResultRule::kNone:
             break;
         case ResultRule::kCharacter:
-            StoreInteger(cell, walk->character[0] | (walk->character[1] << 8), walk->flavour);
+            StoreInteger(cell, character[0] | (character[1] << 8), flavour);
             break;
         default:
-            StoreInteger(cell, SignedValue(cell, walk->rule), walk->flavour);
+            StoreInteger(cell, SignedValue(cell, rule), flavour);
             break;
     }
-    walk->cellIndex += walk->cellsUsed;
+    cellIndex += cellsUsed;
     return true;
 }
 

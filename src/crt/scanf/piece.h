@@ -103,6 +103,8 @@ struct ScanHooks {
 // built apart from the engines.
 class HooksThrough {
 public:
+    // Every conversion goes through Prepare and Finish (see WalkPieces).
+    static constexpr bool kQuickNumbers = false;
     explicit HooksThrough(const ScanHooks& hooks) : hooks_(hooks) {}
     bool Prepare(ScanConversion* c) { return hooks_.prepare(hooks_.context, c); }
     bool Finish(const ScanConversion& c, int result) { return hooks_.finish(hooks_.context, c, result); }
@@ -111,12 +113,29 @@ private:
     const ScanHooks& hooks_;
 };
 
+// The index of the letter of a number conversion that begins at `at`, just
+// after its "%": one of "d i o u x X e E f g G", alone or after one "l", with
+// no width or other prefix; -1 for any other conversion.
+inline int32_t QuickNumberLetter(const NxChar* format, int32_t at) {
+    const int32_t letter = format[at] == 'l' ? at + 1 : at;
+    switch (format[letter]) {
+        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
+        case 'e': case 'E': case 'f': case 'g': case 'G':
+            return letter;
+        default:
+            return -1;
+    }
+}
+
 // The walk over a whole format: a piece ends at each "%" that is not
 // followed by "%" or "*" (those two stay in the piece, which is then not
 // plain) and takes in the conversion that begins there. `scanner` is called
 // with the conversion before prepare (`Stand`: where the scan stands) and to
-// scan its piece (`Scan`). Returns true when the format ended, false when a
-// hook ended the scan.
+// scan its piece (`Scan`). Hooks whose kQuickNumbers is true take a plain
+// piece whose conversion is a plain number (QuickNumberLetter) through the
+// scanner's QuickNumber, which calls their QuickTarget and QuickFinish in
+// place of Prepare and Finish. Returns true when the format ended, false
+// when a hook ended the scan.
 template <class Scanner, class Hooks>
 __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hooks& hooks, Scanner& scanner) {
     int32_t pieceStart = 0;
@@ -127,6 +146,15 @@ __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hook
         if (format[i] == '%' || format[i] == '*') {  // stays in the piece for the scanner
             plain = false;
             continue;
+        }
+        if constexpr (Hooks::kQuickNumbers) {
+            const int32_t letter = plain ? QuickNumberLetter(format, i) : -1;
+            if (letter >= 0) {
+                if (!scanner.QuickNumber(format, pieceStart, conversionStart, letter, hooks)) return false;
+                i = letter;
+                pieceStart = i + 1;
+                continue;
+            }
         }
         ScanConversion c{{format, pieceStart, conversionStart, conversionStart, -1, 0, plain}, nullptr, nullptr,
                          nullptr, 0};

@@ -103,6 +103,19 @@ public:
         }
     }
 
+    // A plain piece whose conversion is a number (see WalkPieces): its
+    // target is the hooks' QuickTarget (null: the hooks ended the scan), its
+    // result goes to their QuickFinish.
+    template <class Hooks>
+    __attribute__((always_inline)) bool QuickNumber(const NxChar* format, int32_t start, int32_t conversion,
+                                                    int32_t letter, Hooks& hooks) {
+        void* target = hooks.QuickTarget(format[letter]);
+        if (target == nullptr) return false;
+        const ScanPiece piece{format, start, conversion, letter, -1, format[letter], true};
+        input_.Restart();
+        return hooks.QuickFinish(ScanPlainPiece(input_, piece, target, point_, nullptr));
+    }
+
     // A text scan's stores are unbounded (see ScanTextFormat); a piece that
     // is not plain is scanned in its own text, with the "%n" after it that a
     // text scan's piece has, into a count that nothing reads: the next piece
