@@ -47,6 +47,8 @@ public:
     }
     void PushBack() { --cursor_; }
     void Restart() {}
+    // True when a unit surely follows (false says nothing: Next tells).
+    bool UnitAhead() const { return *cursor_ != 0; }
     const NxChar* Cursor() const { return cursor_; }
     void MoveTo(const NxChar* cursor) { cursor_ = cursor; }  // a position at or before the text's NUL
     uint32_t Consumed() const { return static_cast<uint32_t>(cursor_ - start_); }
@@ -202,6 +204,15 @@ public:
         s->asciiLane = false;
     }
     void Restart() { RestartStreamSource(source_); }
+    // True when a unit surely follows: the ASCII lane is on and the stream's
+    // buffer holds a byte not yet read (false says nothing: Next tells).
+    bool UnitAhead() const {
+#if defined(__GLIBC__)
+        return source_->asciiLane && source_->stream->_IO_read_ptr < source_->stream->_IO_read_end;
+#else
+        return false;
+#endif
+    }
     int32_t BytesAhead() const { return StreamBytesAhead(source_); }
     void Finish() {}
 

@@ -64,9 +64,11 @@ template <class Reader>
 __attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanPiece& piece,
                                                          void* target, ScanDecimalPoint* decimalPoint,
                                                          ScanRoom* room) {
-    int32_t first = input.Next();
-    if (first < 0) return -1;  // empty input: the end is reported before anything is matched
-    input.Back(first);
+    if (!input.reader().UnitAhead()) {
+        int32_t first = input.Next();
+        if (first < 0) return -1;  // empty input: the end is reported before anything is matched
+        input.Back(first);
+    }
     const NxChar* f = piece.format + piece.start;
     const NxChar* const conversion = piece.format + piece.conversion;
     while (f != conversion) {
