@@ -18,12 +18,6 @@ namespace {
 using errors::Code;
 using errors::FscanfError;
 
-// io::fscanf has no check for a target that is its source.
-const scan::WalkErrors kFileWalkErrors = {
-    Code(FscanfError::kNoCell),       Code(FscanfError::kNotString),  0,
-    Code(FscanfError::kGrowthFailed), Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom),
-    Code(FscanfError::kBadLetter),    Code(FscanfError::kCellsLeft)};
-
 // The stream's position less the bytes the scan holds beyond it.
 int64_t FilePosition(void* context, const platform::ScanConversion& at) {
     long here = std::ftell(static_cast<const FileObject*>(context)->stream);
@@ -52,6 +46,15 @@ int64_t FileRoom(void* context, const platform::ScanConversion& at) {
     return (ahead > 0 ? ahead : 0) + 1;
 }
 
+// Stores into a string target are bounded by its room, which the rest of the
+// file bounds only while the file stays as measured; io::fscanf has no check
+// for a target that is its source, and walks the format where it lies.
+const scan::ScanEngineKind kFileScan = {
+    {Code(FscanfError::kNoCell), Code(FscanfError::kNotString), 0, Code(FscanfError::kGrowthFailed),
+     Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom), Code(FscanfError::kBadLetter),
+     Code(FscanfError::kCellsLeft)},
+    true, &FilePosition, &FileRoom, nullptr, nullptr, nullptr};
+
 int64_t Fail(FscanfError code) {
     ReportContextError(Code(code));
     return -1;
@@ -67,8 +70,8 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
     // No NUL before the pool's end; a NUL at max ends every text in the pool.
     if (pool.text[pool.max] != 0 && PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);
-    scan::ScanEngine engine{pool.text + format, &kFileWalkErrors, nullptr, true, nullptr, file->stream,
-                            file->binaryMode, file, &FilePosition, &FileRoom, nullptr, nullptr, nullptr};
+    const scan::ScanEngine engine{&kFileScan, pool.text + format, nullptr, nullptr, file->stream, file->binaryMode,
+                                  file};
     return scan::WalkFormat(engine, pool, n, cells, 2);
 }
 

@@ -21,11 +21,6 @@ namespace {
 using errors::Code;
 using errors::StringScanError;
 
-const scan::WalkErrors kStringWalkErrors = {
-    Code(StringScanError::kNoCell),    Code(StringScanError::kNotString),  Code(StringScanError::kSameObject),
-    Code(StringScanError::kNoMemory),  Code(StringScanError::kPoolTarget), Code(StringScanError::kNoRoom),
-    Code(StringScanError::kBadLetter), Code(StringScanError::kCellsLeft)};
-
 // Where the source lies: a string object (io::sscanf) or the pool (io::nsscanf).
 enum class Source { kObject, kPool };
 
@@ -67,6 +62,13 @@ const NxChar* KeepFormat(void* context) {
     if (scan->copy != nullptr) std::memcpy(scan->copy, scan->format, static_cast<size_t>(bytes));
     return scan->copy;
 }
+
+// A text scan's room is exact, so the stores need no bound of their own.
+const scan::ScanEngineKind kStringScan = {
+    {Code(StringScanError::kNoCell), Code(StringScanError::kNotString), Code(StringScanError::kSameObject),
+     Code(StringScanError::kNoMemory), Code(StringScanError::kPoolTarget), Code(StringScanError::kNoRoom),
+     Code(StringScanError::kBadLetter), Code(StringScanError::kCellsLeft)},
+    false, &StringPosition, &StringRoom, &StringRoomBound, &StringUnread, &KeepFormat};
 
 int64_t Fail(StringScanError code) {
     ReportContextError(Code(code));
@@ -135,9 +137,7 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
                             ? static_cast<const NxChar*>(sourceObject->data) + sourceObject->header[1]
                             : pool.text + static_cast<int64_t>(pool.max) + 1;
     StringScan scan{source, end, from, pool.text + format, formatLength, nullptr};
-    scan::ScanEngine engine{scan.format,     &kStringWalkErrors, sourceObject,     false,         source,
-                            nullptr,         false,              &scan,            &StringPosition, &StringRoom,
-                            &StringRoomBound, &StringUnread,     &KeepFormat};
+    const scan::ScanEngine engine{&kStringScan, scan.format, sourceObject, source, nullptr, false, &scan};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
     if (scan.copy != nullptr) std::free(scan.copy);
     return result;

@@ -121,15 +121,15 @@ std::nullptr_t Refuse(int32_t* error, int32_t code) {
 // cannot name one, the object grows as the field arrives (ObjectRoom).
 NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::ScanConversion& at, Cell* cell,
                                    int32_t* error) {
-    const WalkErrors& errors = *engine.errors;
+    const WalkErrors& errors = engine.kind->errors;
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr) return Refuse(error, errors.notString);
     const NxArrayRecord* source = engine.sourceObject;
     if (source != nullptr && (object == source || object->data == source->data)) {
         return Refuse(error, errors.sameObject);
     }
-    if (engine.roomBound != nullptr && object->header[1] >= engine.roomBound(engine.context, at)) return object;
-    int64_t need = engine.room(engine.context, at);
+    if (engine.kind->roomBound != nullptr && object->header[1] >= engine.kind->roomBound(engine.context, at)) return object;
+    int64_t need = engine.kind->room(engine.context, at);
     if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
         return Refuse(error, errors.growth);
@@ -162,7 +162,7 @@ void* GrowObjectRoom(void* context, int64_t* units) {
 // A pool target: the address in the cell, the maximum in the next one.
 NxChar* PreparePoolTarget(const ScanEngine& engine, const platform::ScanConversion& at, const StringPool& pool,
                           const Cell* cell, int32_t* error) {
-    const WalkErrors& errors = *engine.errors;
+    const WalkErrors& errors = engine.kind->errors;
     int32_t flavour = callContext.flavour;
     int32_t address = ReadInt32(cell, flavour);
     int32_t maximum = ReadInt32(cell + 1, flavour);
@@ -170,14 +170,14 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const platform::ScanConversi
         static_cast<int64_t>(address) + maximum > pool.max) {
         return Refuse(error, errors.poolTarget);
     }
-    int64_t need = engine.room(engine.context, at);
+    int64_t need = engine.kind->room(engine.context, at);
     if (need > maximum) return Refuse(error, errors.room);
     // A target that begins inside the text still to be read, after its first
     // character, is written ahead of the reading: the scanner would copy the
     // text onto itself, overwrite its NUL and run off the pool. A target at
     // or before the text's start only ever writes what was read already.
     NxChar* target = pool.text + address;
-    const NxChar* unread = engine.unread != nullptr ? engine.unread(engine.context, at) : nullptr;
+    const NxChar* unread = engine.kind->unread != nullptr ? engine.kind->unread(engine.context, at) : nullptr;
     if (unread != nullptr && need >= 0 && target > unread && target <= unread + (need - 1)) {
         return Refuse(error, errors.poolTarget);
     }
@@ -246,7 +246,7 @@ inline bool Walk::Ready(platform::ScanConversion* at, NxChar letter, const Conve
     at->piece.setStart = c.setStart;
     at->target = target;
     const bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
-    at->room = stringTarget && engine.boundedStores ? &room : nullptr;
+    at->room = stringTarget && engine.kind->boundedStores ? &room : nullptr;
     rule = resultRule;
     cellsUsed = cellCount;
     return true;
@@ -268,7 +268,7 @@ inline Cell* Walk::NumberCell(NxChar letter) {
 // alone or after one "l".
 void* Walk::QuickTarget(NxChar letter) {
     if (cellIndex > n) {
-        Stop(this, Fail(engine.errors->noCell));
+        Stop(this, Fail(engine.kind->errors.noCell));
         return nullptr;
     }
     rule = letter == 'd' || letter == 'i' ? ResultRule::kSigned32 : ResultRule::kNone;
@@ -280,7 +280,7 @@ void* Walk::QuickTarget(NxChar letter) {
 // and the target, or "%n" stored at once. The number letters, whose target
 // is the cell, are made ready here; the others in PrepareOther.
 bool Walk::Prepare(platform::ScanConversion* at) {
-    const WalkErrors& errors = *engine.errors;
+    const WalkErrors& errors = engine.kind->errors;
     const NxChar* format = at->piece.format;
     if (cellIndex > n) return Stop(this, Fail(errors.noCell));
     Conversion c = ParseConversion(format, at->piece.conversion + 1);
@@ -308,7 +308,7 @@ bool Walk::Prepare(platform::ScanConversion* at) {
 // The letters whose target is not the cell as it stands: "C", "n", the
 // string objects and the pool targets; any other letter is an error.
 bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell) {
-    const WalkErrors& errors = *engine.errors;
+    const WalkErrors& errors = engine.kind->errors;
     const NxChar* format = at->piece.format;
     const int32_t conversionStart = at->piece.conversion;
     int32_t error = 0;
@@ -319,13 +319,13 @@ bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxCha
             std::memset(character, 0, sizeof character);
             return Ready(at, letter, c, character, ResultRule::kCharacter, 1);
         case 'n':
-            StoreInteger(cell, engine.position(engine.context, *at), flavour);
+            StoreInteger(cell, engine.kind->position(engine.context, *at), flavour);
             return Ready(at, letter, c, nullptr, ResultRule::kNone, 1);
         case 's': case ']': {
             if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Stop(this, Fail(errors.letter));
             NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
             if (object == nullptr) return Stop(this, Fail(error));
-            if (engine.boundedStores) {
+            if (engine.kind->boundedStores) {
                 objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
                 room = {conversionStart, object->header[1], &GrowObjectRoom, &objectRoom, false};
             }
@@ -338,8 +338,8 @@ bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxCha
             if (target == nullptr) return Stop(this, Fail(error));
             objectRoom = {nullptr, 0};
             room = {conversionStart, 0, nullptr, nullptr, false};
-            if (engine.keepFormat != nullptr && format == engine.format) {
-                format = engine.keepFormat(engine.context);
+            if (engine.kind->keepFormat != nullptr && format == engine.format) {
+                format = engine.kind->keepFormat(engine.context);
                 if (format == nullptr) return Stop(this, Fail(errors.growth));
                 at->piece.format = format;  // the scanner goes on in the copy
             }
@@ -354,7 +354,7 @@ bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxCha
 // After the piece was read: the result rules.
 bool Walk::Finish(const platform::ScanConversion& at, int result) {
     Walk* walk = this;
-    const WalkErrors& errors = *walk->engine.errors;
+    const WalkErrors& errors = walk->engine.kind->errors;
     if (result == platform::kNoPieceMemory) return Stop(walk, Fail(errors.growth));
     // A field cut for want of room is a failure, never a conversion stored:
     // what fitted stays in the target, NUL-terminated.
@@ -389,7 +389,7 @@ int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, 
                            ? platform::ScanTextFormatWith(engine.text, engine.format, walk)
                            : platform::ScanStreamFormatWith(engine.stream, engine.binaryMode, engine.format, walk);
     if (!ended) return walk.result;
-    if (walk.cellIndex != n + 1) return Fail(engine.errors->leftOver);
+    if (walk.cellIndex != n + 1) return Fail(engine.kind->errors.leftOver);
     return walk.cellIndex;
 }
 

@@ -30,19 +30,14 @@ struct WalkErrors {
     int32_t leftOver;    // cells are left when the format ends
 };
 
-struct ScanEngine {
-    const NxChar* format;
-    const WalkErrors* errors;
-    const NxArrayRecord* sourceObject;  // the string object scanned, or null
+// What an engine is, the same in every call: the codes it reports, how it
+// bounds string stores and the callbacks that tell the walk about its
+// source (each called with the call's ScanEngine::context).
+struct ScanEngineKind {
+    WalkErrors errors;
     // The scan bounds string stores by their room (a stream); a text scan
     // does not: its room is measured exactly and cannot change.
     bool boundedStores;
-    // What the scan reads: the text at `text` (platform::ScanTextFormat), or
-    // when that is null the stream (platform::ScanStreamFormat).
-    const NxChar* text;
-    FILE* stream;
-    bool binaryMode;
-    void* context;
     // The value "%n" stores, with the scan standing at `at`.
     int64_t (*position)(void* context, const platform::ScanConversion& at);
     // The characters a string target may receive, NUL included; negative
@@ -58,6 +53,19 @@ struct ScanEngine {
     // format that the walk goes on in (null when there is no memory for it).
     // Null for an engine that walks the pool's format as it stands.
     const NxChar* (*keepFormat)(void* context);
+};
+
+// One call's scan.
+struct ScanEngine {
+    const ScanEngineKind* kind;
+    const NxChar* format;
+    const NxArrayRecord* sourceObject;  // the string object scanned, or null
+    // What the scan reads: the text at `text` (platform::ScanTextFormat), or
+    // when that is null the stream (platform::ScanStreamFormat).
+    const NxChar* text;
+    FILE* stream;
+    bool binaryMode;
+    void* context;
 };
 
 // The characters (NUL included) up to which a string object grows while a
