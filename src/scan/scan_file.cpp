@@ -53,7 +53,7 @@ const scan::ScanEngineKind kFileScan = {
     {Code(FscanfError::kNoCell), Code(FscanfError::kNotString), 0, Code(FscanfError::kGrowthFailed),
      Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom), Code(FscanfError::kBadLetter),
      Code(FscanfError::kCellsLeft)},
-    true, &FilePosition, &FileRoom, nullptr, nullptr, nullptr};
+    true, &FilePosition, &FileRoom, nullptr, nullptr};
 
 int64_t Fail(FscanfError code) {
     ReportContextError(Code(code));
@@ -70,7 +70,7 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
     if (!pool.Contains(format)) return Fail(FscanfError::kBadFormatAddress);
     // No NUL before the pool's end; a NUL at max ends every text in the pool.
     if (pool.text[pool.max] != 0 && PoolTextLength(pool, format) < 0) return Fail(FscanfError::kBadFormatAddress);
-    const scan::ScanEngine engine{&kFileScan, pool.text + format, nullptr, nullptr, file->stream, file->binaryMode,
+    const scan::ScanEngine engine{&kFileScan, pool.text + format, nullptr, nullptr, nullptr, file->stream, file->binaryMode,
                                   file};
     return scan::WalkFormat(engine, pool, n, cells, 2);
 }

@@ -26,7 +26,6 @@ enum class Source { kObject, kPool };
 
 struct StringScan {
     const NxChar* source;  // the scan start
-    const NxChar* end;     // the end of the array or pool that holds the source
     Source from;
     const NxChar* format;
     int64_t formatLength;  // -1 until needed: the format ends inside the pool
@@ -40,13 +39,6 @@ int64_t StringPosition(void* context, const platform::ScanConversion& at) {
 // The room measured here is exact: the text scanned cannot change during the
 // call, so the scanner needs no bound of its own.
 int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at) { return TextLength(at.unread) + 1; }
-
-// What that room cannot exceed, told without reading the text: the rest of
-// the source object's array (its text ends inside it), or of the pool.
-int64_t StringRoomBound(void* context, const platform::ScanConversion& at) {
-    auto* scan = static_cast<StringScan*>(context);
-    return scan->end - at.unread;
-}
 
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
 const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {
@@ -68,7 +60,7 @@ const scan::ScanEngineKind kStringScan = {
     {Code(StringScanError::kNoCell), Code(StringScanError::kNotString), Code(StringScanError::kSameObject),
      Code(StringScanError::kNoMemory), Code(StringScanError::kPoolTarget), Code(StringScanError::kNoRoom),
      Code(StringScanError::kBadLetter), Code(StringScanError::kCellsLeft)},
-    false, &StringPosition, &StringRoom, &StringRoomBound, &StringUnread, &KeepFormat};
+    false, &StringPosition, &StringRoom, &StringUnread, &KeepFormat};
 
 int64_t Fail(StringScanError code) {
     ReportContextError(Code(code));
@@ -136,8 +128,8 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
     const NxChar* end = sourceObject != nullptr
                             ? static_cast<const NxChar*>(sourceObject->data) + sourceObject->header[1]
                             : pool.text + static_cast<int64_t>(pool.max) + 1;
-    StringScan scan{source, end, from, pool.text + format, formatLength, nullptr};
-    const scan::ScanEngine engine{&kStringScan, scan.format, sourceObject, source, nullptr, false, &scan};
+    StringScan scan{source, from, pool.text + format, formatLength, nullptr};
+    const scan::ScanEngine engine{&kStringScan, scan.format, sourceObject, source, end, nullptr, false, &scan};
     int64_t result = scan::WalkFormat(engine, pool, n, cells, cellIndex);
     if (scan.copy != nullptr) std::free(scan.copy);
     return result;

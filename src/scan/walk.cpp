@@ -128,7 +128,7 @@ NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::Sca
     if (source != nullptr && (object == source || object->data == source->data)) {
         return Refuse(error, errors.sameObject);
     }
-    if (engine.kind->roomBound != nullptr && object->header[1] >= engine.kind->roomBound(engine.context, at)) return object;
+    if (engine.textEnd != nullptr && object->header[1] >= engine.textEnd - at.unread) return object;
     int64_t need = engine.kind->room(engine.context, at);
     if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {

@@ -43,9 +43,6 @@ struct ScanEngineKind {
     // The characters a string target may receive, NUL included; negative
     // when it cannot be told (then the target's own room bounds the field).
     int64_t (*room)(void* context, const platform::ScanConversion& at);
-    // A bound of that room told without measuring it (null when there is
-    // none): a target that holds this much already needs no measuring.
-    int64_t (*roomBound)(void* context, const platform::ScanConversion& at);
     // The text still to be scanned when it lies in the pool, else null.
     const NxChar* (*unread)(void* context, const platform::ScanConversion& at);
     // Called before the first conversion that stores into the pool ("S",
@@ -63,6 +60,11 @@ struct ScanEngine {
     // What the scan reads: the text at `text` (platform::ScanTextFormat), or
     // when that is null the stream (platform::ScanStreamFormat).
     const NxChar* text;
+    // The end of the array or pool that holds the text, or null: the room
+    // of a string target is at most the characters from where the scan
+    // stands to there, and a target that holds that many already needs no
+    // measuring.
+    const NxChar* textEnd;
     FILE* stream;
     bool binaryMode;
     void* context;
