@@ -52,32 +52,29 @@ int EncodeMultibyte(long codePoint, char* out) {
     return n == static_cast<size_t>(-1) ? -1 : static_cast<int>(n);
 }
 
-bool AsciiEncodesAsItself() {
+KnownCodeset knownCodeset = {nullptr, false};
+
+bool AsciiEncodesAsItselfFor(const char* codeset) {
     // The answer depends only on the encoding, which the codeset names; it is
     // worked out once per codeset met. setlocale (the only way the module
     // selects a locale) keeps the data of every locale it loads for the life
     // of the process, so the same codeset text at the same place is the same
     // codeset, with no need to compare it again.
-    static char knownCodeset[64];
-    static const char* knownPlace = nullptr;
-    static bool known = false;
-    static bool answer = false;
-    const char* codeset = nl_langinfo(CODESET);
+    static char knownText[64];
+    static bool known = false;  // knownText holds the codeset of knownCodeset.answer
     if (codeset == nullptr) return false;
-    if (known && codeset == knownPlace) return answer;
-    if (known && std::strcmp(codeset, knownCodeset) == 0) {
-        knownPlace = codeset;
-        return answer;
+    if (known && std::strcmp(codeset, knownText) == 0) {
+        knownCodeset.place = codeset;
+        return knownCodeset.answer;
     }
     bool identical = true;
     for (long c = 0; c < 0x80 && identical; ++c) {
         char out[MB_LEN_MAX];
         identical = EncodeMultibyte(c, out) == 1 && static_cast<unsigned char>(out[0]) == c;
     }
-    known = std::strlen(codeset) < sizeof knownCodeset;
-    if (known) std::strcpy(knownCodeset, codeset);
-    knownPlace = known ? codeset : nullptr;
-    answer = identical;
+    known = std::strlen(codeset) < sizeof knownText;
+    if (known) std::strcpy(knownText, codeset);
+    knownCodeset = {known ? codeset : nullptr, identical};
     return identical;
 }
 

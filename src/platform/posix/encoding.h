@@ -3,6 +3,8 @@
 // for locale names and text-mode streams.
 #pragma once
 
+#include <langinfo.h>
+
 #include <cstddef>
 #include <string>
 
@@ -24,10 +26,24 @@ bool Utf16ToUtf8(const NxChar* text, size_t limit, std::string& out);
 // encoding cannot represent it.
 int EncodeMultibyte(long codePoint, char* out);
 
+// The answer of AsciiEncodesAsItself for the codeset text at `place`, the
+// last one it worked out (see there).
+struct KnownCodeset {
+    const char* place;
+    bool answer;
+};
+extern KnownCodeset knownCodeset;
+bool AsciiEncodesAsItselfFor(const char* codeset);
+
 // True when the current locale's multibyte encoding writes every ASCII
 // character as that one byte (EncodeMultibyte would give the same), so that a
-// writer may copy ASCII text without converting it.
-bool AsciiEncodesAsItself();
+// writer may copy ASCII text without converting it. The codeset met last is
+// answered here, inline; another one is worked out (and remembered).
+inline bool AsciiEncodesAsItself() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && codeset == knownCodeset.place) return knownCodeset.answer;
+    return AsciiEncodesAsItselfFor(codeset);
+}
 
 // Converts a multibyte string of the current locale to UTF-16, replacing
 // nothing: returns false when the text is not valid in that encoding.
