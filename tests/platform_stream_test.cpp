@@ -87,6 +87,11 @@ TEST_F(BytesToEndTest, WhatAnEarlierMeasureLearntGivesTheSameRest) {
                 std::ungetc(byte, stream);
                 expectSameRest("after an ungetc at " + std::to_string(i));
                 std::fgetc(stream);
+                // Another byte than the one read goes to an area of its own.
+                std::ungetc(byte ^ 1, stream);
+                expectSameRest("after an ungetc of another byte at " + std::to_string(i));
+                std::fgetc(stream);
+                expectSameRest("after that byte was read again at " + std::to_string(i));
             }
         }
     }
@@ -100,6 +105,10 @@ TEST_F(BytesToEndTest, WhatAnEarlierMeasureLearntGivesTheSameRest) {
         if (byte != EOF) {
             std::ungetc(byte, stream);
             expectSameRest("given back after a seek to " + std::to_string(position));
+            if (position > 0) {  // (before the file's start the position cannot be told)
+                std::ungetc('#', stream);
+                expectSameRest("and another byte before it, after a seek to " + std::to_string(position));
+            }
         }
         std::clearerr(stream);
     }

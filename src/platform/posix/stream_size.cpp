@@ -11,11 +11,13 @@
 // Once a stream is known to be on a regular file below 2 GiB, the rest is
 // asked for alone (FIONREAD: the file's size less the descriptor's position,
 // in an int), which costs about 60 % of fstat64 here (285 ns against 460).
-// The C library's own record of the descriptor's position then gives the
-// bytes it has read ahead. A rest that the int cannot hold shows as negative
-// and is measured by the size again; one of 4 GiB or more, which a file could
-// reach only by growing by that much under the open stream, would be taken
-// short, and a string target would then be bounded by its own room alone.
+// The bytes the C library has read ahead are added: those between the
+// stream's read pointers (what ftello subtracts from its record of the
+// descriptor's position), or what ftello tells where the stream's state is
+// any other. A rest that the int cannot hold shows as negative and is
+// measured by the size again; one of 4 GiB or more, which a file could reach
+// only by growing by that much under the open stream, would be taken short,
+// and a string target would then be bounded by its own room alone.
 #include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -44,17 +46,38 @@ bool RegularFileSize(int descriptor, int64_t* size) {
     return true;
 }
 
+#if defined(__GLIBC__)
+// The bytes the library has read from the descriptor and the stream has not
+// yet handed out, as ftello counts them to tell the stream's position: those
+// between its read pointers. False where ftello itself must be asked: a
+// stream with no buffer yet, output not written, an area of its own that
+// ungetc has made for bytes pushed back (in use or kept), or a wide stream.
+bool BytesReadAhead(const FILE* stream, int64_t* bytes) {
+    if (stream->_IO_buf_base == nullptr || stream->_IO_write_ptr > stream->_IO_write_base ||
+        stream->_IO_save_base != nullptr || stream->_mode > 0 || stream->_IO_read_ptr > stream->_IO_read_end) {
+        return false;
+    }
+    *bytes = stream->_IO_read_end - stream->_IO_read_ptr;
+    return true;
+}
+#endif
+
 // The rest of a regular file's stream from the rest of its descriptor, false
 // when that cannot be told exactly this way.
 bool RestFromDescriptor(FILE* stream, int descriptor, int64_t* bytes) {
 #if defined(__GLIBC__) && defined(FIONREAD)
     const int64_t descriptorPosition = stream->_offset;  // -1 when the library does not know it
     if (descriptorPosition < 0 || descriptorPosition > INT32_MAX) return false;
-    off_t here = ::ftello(stream);  // from that record, without a system call
-    if (here < 0 || here > descriptorPosition) return false;
+    int64_t ahead = 0;
+    if (!BytesReadAhead(stream, &ahead)) {
+        off_t here = ::ftello(stream);  // from that record, without a system call
+        if (here < 0 || here > descriptorPosition) return false;
+        ahead = descriptorPosition - static_cast<int64_t>(here);
+    }
+    if (ahead > descriptorPosition) return false;
     int rest = 0;
     if (::ioctl(descriptor, FIONREAD, &rest) != 0 || rest < 0) return false;
-    *bytes = static_cast<int64_t>(rest) + (descriptorPosition - static_cast<int64_t>(here));
+    *bytes = static_cast<int64_t>(rest) + ahead;
     return true;
 #else
     (void)stream;
