@@ -10,12 +10,15 @@
 namespace {
 
 TEST(FindNul, FirstNulAtEveryPlaceAndAlignment) {
-    // Past 128 characters the 64-character steps begin; 17 starts cover every
-    // alignment to 32 bytes.
+    // Past 128 characters the long steps begin; 17 starts cover every
+    // alignment to 32 bytes. The other characters take the units at both
+    // ends of the range and around its middle, which a signed comparison of
+    // the units would take for less than a NUL.
     std::vector<NxChar> buffer(700, u'a');
+    const NxChar others[] = {u'a', 0xFFFF, 0x8000, 0x7FFF, 1};
     for (size_t start = 0; start < 17; ++start) {      // every alignment of the text
         for (int64_t nul = 0; nul < 400; ++nul) {       // before, inside and after the blocks
-            std::fill(buffer.begin(), buffer.end(), u'a');
+            for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = others[(i + start + static_cast<size_t>(nul)) % 5];
             buffer[start + static_cast<size_t>(nul)] = 0;
             buffer[start + static_cast<size_t>(nul) + 3] = 0;  // a later NUL is not the first
             const NxChar* text = buffer.data() + start;

@@ -1,5 +1,5 @@
 // FindNul compares eight characters at a time with SSE2 once the text is
-// aligned (and 64 at a time with AVX2 through a long text), and looks at the
+// aligned (and 128 at a time with AVX2 through a long text), and looks at the
 // characters before and after the aligned part one by one. A 32-bit build may
 // not assume SSE2 or AVX2, so the processor is asked once, at load; without
 // SSE2 every character is looked at one by one.
@@ -34,9 +34,9 @@ __attribute__((target("sse2"))) size_t FindNulInBlocks(const NxChar* text, size_
     return i;
 }
 
-// From `i` (16-byte aligned) on, 64 characters per step of aligned 32-byte
+// From `i` (16-byte aligned) on, 128 characters per step of aligned 32-byte
 // loads, all inside the limit; returns the index of the step that holds a
-// NUL, or where fewer than 64 are left, for FindNulInBlocks to go on from.
+// NUL, or where fewer than 128 are left, for FindNulInBlocks to go on from.
 __attribute__((target("avx2"))) size_t SkipNulFreeAvx2(const NxChar* text, size_t i, size_t count) {
     if (count - i < 128) return i;
     if ((reinterpret_cast<uintptr_t>(text + i) & 31) != 0) {
@@ -44,15 +44,18 @@ __attribute__((target("avx2"))) size_t SkipNulFreeAvx2(const NxChar* text, size_
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_setzero_si128())) != 0) return i;
         i += 8;
     }
+    // The smallest of the 128 characters is 0 exactly when one of them is a
+    // NUL: seven minimums and one comparison per step.
     const __m256i zero = _mm256_setzero_si256();
-    for (; count - i >= 64; i += 64) {
+    for (; count - i >= 128; i += 128) {
         const auto* blocks = reinterpret_cast<const __m256i*>(text + i);
-        __m256i any = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_load_si256(blocks), zero),
-                            _mm256_cmpeq_epi16(_mm256_load_si256(blocks + 1), zero)),
-            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_load_si256(blocks + 2), zero),
-                            _mm256_cmpeq_epi16(_mm256_load_si256(blocks + 3), zero)));
-        if (_mm256_movemask_epi8(any) != 0) break;
+        const __m256i least = _mm256_min_epu16(
+            _mm256_min_epu16(_mm256_min_epu16(_mm256_load_si256(blocks), _mm256_load_si256(blocks + 1)),
+                             _mm256_min_epu16(_mm256_load_si256(blocks + 2), _mm256_load_si256(blocks + 3))),
+            _mm256_min_epu16(_mm256_min_epu16(_mm256_load_si256(blocks + 4), _mm256_load_si256(blocks + 5)),
+                             _mm256_min_epu16(_mm256_load_si256(blocks + 6), _mm256_load_si256(blocks + 7))));
+        const __m256i nul = _mm256_cmpeq_epi16(least, zero);
+        if (!_mm256_testz_si256(nul, nul)) break;
     }
     _mm256_zeroupper();
     return i;
