@@ -214,6 +214,7 @@ struct Walk {
     inline bool Finish(const platform::ScanConversion& at, int result);
     inline void* QuickTarget(NxChar letter);
     inline bool QuickFinish(int result) { return Applied(result); }
+    bool QuickString(platform::ScanConversion* at);
 
 private:
     // The target of a number letter: the cell, zeroed for an integer.
@@ -224,6 +225,8 @@ private:
                ResultRule resultRule, int32_t cellCount);
     __attribute__((noinline)) bool PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter,
                                                 Cell* cell);
+    // "s" and "%[...]": the string object in the cell.
+    bool ReadyStringObject(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell);
 };
 
 bool Stop(Walk* walk, int64_t result) {
@@ -321,16 +324,9 @@ bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxCha
         case 'n':
             StoreInteger(cell, engine.kind->position(engine.context, *at), flavour);
             return Ready(at, letter, c, nullptr, ResultRule::kNone, 1);
-        case 's': case ']': {
+        case 's': case ']':
             if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Stop(this, Fail(errors.letter));
-            NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
-            if (object == nullptr) return Stop(this, Fail(error));
-            if (engine.kind->boundedStores) {
-                objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
-                room = {conversionStart, object->header[1], &GrowObjectRoom, &objectRoom, false};
-            }
-            return Ready(at, letter, c, object->data, ResultRule::kNone, 1);  // the data read after any growth
-        }
+            return ReadyStringObject(at, c, letter, cell);
         case 'S': case '>': {
             if (letter == '>' && !SetEndsAtItsLetter(format, c)) return Stop(this, Fail(errors.letter));
             if (cellIndex + 1 > n) return Stop(this, Fail(errors.noCell));
@@ -349,6 +345,25 @@ bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxCha
         default:
             return Stop(this, Fail(errors.letter));
     }
+}
+
+inline bool Walk::ReadyStringObject(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell) {
+    int32_t error = 0;
+    NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
+    if (object == nullptr) return Stop(this, Fail(error));
+    if (engine.kind->boundedStores) {
+        objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
+        room = {at->piece.conversion, object->header[1], &GrowObjectRoom, &objectRoom, false};
+    }
+    return Ready(at, letter, c, object->data, ResultRule::kNone, 1);  // the data read after any growth
+}
+
+// A plain "%s" made ready without its grammar (see crt::WalkPieces): the
+// checks of Prepare and PrepareOther for it.
+bool Walk::QuickString(platform::ScanConversion* at) {
+    if (cellIndex > n) return Stop(this, Fail(engine.kind->errors.noCell));
+    const Conversion c{at->piece.letter, -1, 0, false, false};
+    return ReadyStringObject(at, c, 's', &cells[cellIndex]);
 }
 
 // After the piece was read: the result rules.

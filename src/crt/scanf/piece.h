@@ -134,8 +134,10 @@ inline int32_t QuickNumberLetter(const NxChar* format, int32_t at) {
 // scan its piece (`Scan`). Hooks whose kQuickNumbers is true take a plain
 // piece whose conversion is a plain number (QuickNumberLetter) through the
 // scanner's QuickNumber, which calls their QuickTarget and QuickFinish in
-// place of Prepare and Finish. Returns true when the format ended, false
-// when a hook ended the scan.
+// place of Prepare and Finish, and one whose conversion is a plain "%s"
+// through the scanner's QuickString, which calls their QuickString in place
+// of Prepare. Returns true when the format ended, false when a hook ended
+// the scan.
 template <class Scanner, class Hooks>
 __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hooks& hooks, Scanner& scanner) {
     int32_t pieceStart = 0;
@@ -152,6 +154,11 @@ __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hook
             if (letter >= 0) {
                 if (!scanner.QuickNumber(format, pieceStart, conversionStart, letter, hooks)) return false;
                 i = letter;
+                pieceStart = i + 1;
+                continue;
+            }
+            if (plain && format[i] == 's') {
+                if (!scanner.QuickString(format, pieceStart, conversionStart, hooks)) return false;
                 pieceStart = i + 1;
                 continue;
             }

@@ -118,6 +118,17 @@ public:
         return hooks.QuickFinish(ScanPlainPiece(input_, piece, target, point_, nullptr));
     }
 
+    // A plain piece whose conversion is a plain "%s" (see WalkPieces): the
+    // hooks' QuickString makes it ready, their Finish takes the result.
+    template <class Hooks>
+    __attribute__((always_inline)) bool QuickString(const NxChar* format, int32_t start, int32_t conversion,
+                                                    Hooks& hooks) {
+        ScanConversion c{{format, start, conversion, conversion + 1, -1, 's', true}, nullptr, nullptr, nullptr, 0};
+        Stand(&c);
+        if (!hooks.QuickString(&c)) return false;
+        return hooks.Finish(c, Scan(c));
+    }
+
     // A text scan's stores are unbounded (see ScanTextFormat); a piece that
     // is not plain is scanned in its own text, with the "%n" after it that a
     // text scan's piece has, into a count that nothing reads: the next piece
