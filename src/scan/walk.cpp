@@ -208,8 +208,8 @@ struct Walk {
     ObjectRoom objectRoom;
 
     // The hooks of the scan (see crt::WalkPieces), defined below; a plain
-    // number conversion takes the quick pair.
-    static constexpr bool kQuickNumbers = true;
+    // number conversion takes the quick pair, a plain "%s" QuickString.
+    static constexpr bool kQuickPieces = true;
     inline bool Prepare(platform::ScanConversion* at);
     inline bool Finish(const platform::ScanConversion& at, int result);
     inline void* QuickTarget(NxChar letter);

@@ -104,7 +104,7 @@ struct ScanHooks {
 class HooksThrough {
 public:
     // Every conversion goes through Prepare and Finish (see WalkPieces).
-    static constexpr bool kQuickNumbers = false;
+    static constexpr bool kQuickPieces = false;
     explicit HooksThrough(const ScanHooks& hooks) : hooks_(hooks) {}
     bool Prepare(ScanConversion* c) { return hooks_.prepare(hooks_.context, c); }
     bool Finish(const ScanConversion& c, int result) { return hooks_.finish(hooks_.context, c, result); }
@@ -131,7 +131,7 @@ inline int32_t QuickNumberLetter(const NxChar* format, int32_t at) {
 // followed by "%" or "*" (those two stay in the piece, which is then not
 // plain) and takes in the conversion that begins there. `scanner` is called
 // with the conversion before prepare (`Stand`: where the scan stands) and to
-// scan its piece (`Scan`). Hooks whose kQuickNumbers is true take a plain
+// scan its piece (`Scan`). Hooks whose kQuickPieces is true take a plain
 // piece whose conversion is a plain number (QuickNumberLetter) through the
 // scanner's QuickNumber, which calls their QuickTarget and QuickFinish in
 // place of Prepare and Finish, and one whose conversion is a plain "%s"
@@ -149,7 +149,7 @@ __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hook
             plain = false;
             continue;
         }
-        if constexpr (Hooks::kQuickNumbers) {
+        if constexpr (Hooks::kQuickPieces) {
             const int32_t letter = plain ? QuickNumberLetter(format, i) : -1;
             if (letter >= 0) {
                 if (!scanner.QuickNumber(format, pieceStart, conversionStart, letter, hooks)) return false;
