@@ -150,6 +150,11 @@ using crt::ScanHooks;
 using crt::ScanPiece;
 using crt::kNoPieceMemory;
 
+// The engines run these through platform/scan_format.h, which on Windows
+// hands the engine's hooks to the two below as ScanHooks; elsewhere it runs
+// the own whole-format scanner with the hooks inlined, and the two are not
+// needed.
+#if defined(_WIN32)
 // io::sscanf and io::nsscanf: walks the whole format (crt::WalkPieces) over
 // `source`, each piece scanned as swscanf(text still to be read, piece
 // followed by "%n", target, count) scans it, from where the piece before it
@@ -167,6 +172,7 @@ bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks&
 // them). The stream is left right after the last character consumed, also
 // when a hook ended the scan.
 bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks);
+#endif
 
 // ---- files and locale ------------------------------------------------------
 

@@ -214,7 +214,7 @@ struct Walk {
     inline bool Finish(const platform::ScanConversion& at, int result);
     inline void* QuickTarget(NxChar letter);
     inline bool QuickFinish(int result) { return Applied(result); }
-    bool QuickString(platform::ScanConversion* at);
+    inline bool QuickString(platform::ScanConversion* at);
 
 private:
     // The target of a number letter: the cell, zeroed for an integer.

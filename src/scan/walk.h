@@ -1,9 +1,10 @@
 // The format walk shared by ScanString (io::sscanf, io::nsscanf) and
 // ScanFile (io::fscanf): the conversion grammar, the preparation of each
 // target and the rules for the result. The platform's scanner runs the whole
-// format in one call (platform::ScanTextFormat, ScanStreamFormat) and calls
-// the walk's hooks, inlined in its loop, at each conversion that stores: before its piece is read
-// (the checks, the target) and after (the result). The format is read where
+// format in one call (platform::ScanTextFormatWith, ScanStreamFormatWith)
+// and calls the walk's hooks, inlined in its loop, at each conversion that
+// stores: before its piece is read (the checks, the target) and after (the
+// result). The format is read where
 // it lies and never changed. The engines differ in where the format lies,
 // which scan they run, what "%n" stores and how much room a string target
 // needs.
@@ -57,8 +58,8 @@ struct ScanEngine {
     const ScanEngineKind* kind;
     const NxChar* format;
     const NxArrayRecord* sourceObject;  // the string object scanned, or null
-    // What the scan reads: the text at `text` (platform::ScanTextFormat), or
-    // when that is null the stream (platform::ScanStreamFormat).
+    // What the scan reads: the text at `text` (platform::ScanTextFormatWith),
+    // or when that is null the stream (platform::ScanStreamFormatWith).
     const NxChar* text;
     // The end of the array or pool that holds the text, or null: the room
     // of a string target is at most the characters from where the scan

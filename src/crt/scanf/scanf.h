@@ -251,20 +251,4 @@ struct ScanDecimalPoint {
     }
 };
 
-// Scans a whole format (WalkPieces, piece.h) from the text's position, which
-// is written back when the scan ends; each piece is scanned as ScanUnits
-// scans the piece's own text followed by "%n" from where the one before it
-// ended. A plain piece is read where it lies, any other in a text of its
-// own. The stores of a text scan are not bounded: the caller measures the
-// rest of the text for a string target. Returns true when the format ended,
-// false when a hook ended the scan.
-bool ScanTextFormat(TextSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point);
-
-// The same over a stream, each piece as a call of fwscanf of its own with
-// the piece's text would read it (see RestartStreamSource), the stores of a
-// string conversion bounded by the conversion's room. The source stays open:
-// the caller closes it, which leaves the stream right after the last
-// character consumed, also when a hook ended the scan.
-bool ScanStreamFormat(StreamSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point);
-
 }  // namespace nxio::crt

@@ -116,14 +116,4 @@ int ScanPieceText(ScanInput<StreamReader>& input, const ScanPiece& piece, void* 
     return ScanOwnPieceText(input, piece, target, decimalPoint, room);
 }
 
-bool ScanTextFormat(TextSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point) {
-    HooksThrough through(hooks);
-    return ScanTextFormatWith(source, format, through, point);
-}
-
-bool ScanStreamFormat(StreamSource* source, const NxChar* format, const ScanHooks& hooks, ScanDecimalPoint* point) {
-    HooksThrough through(hooks);
-    return ScanStreamFormatWith(source, format, through, point);
-}
-
 }  // namespace nxio::crt

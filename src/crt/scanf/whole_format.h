@@ -129,10 +129,10 @@ public:
         return hooks.Finish(c, Scan(c));
     }
 
-    // A text scan's stores are unbounded (see ScanTextFormat); a piece that
-    // is not plain is scanned in its own text, with the "%n" after it that a
-    // text scan's piece has, into a count that nothing reads: the next piece
-    // goes on from where the input stands.
+    // A text scan's stores are unbounded (see ScanTextFormatWith); a piece
+    // that is not plain is scanned in its own text, with the "%n" after it
+    // that a text scan's piece has, into a count that nothing reads: the
+    // next piece goes on from where the input stands.
     __attribute__((always_inline)) int Scan(const ScanConversion& c) {
         const ScanPiece& piece = c.piece;
         ScanRoom* room = kTextScan ? nullptr : c.room;

@@ -9,7 +9,6 @@
 #include "crt/scanf/scanf.h"
 #include "platform/posix/encoding.h"
 #include "platform/posix/scan.h"
-#include "platform/scan_format.h"
 
 namespace nxio::posix {
 
@@ -75,16 +74,6 @@ int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const*
                                 DecimalPoint(asciiAsItself), room);
     crt::CloseStreamSource(&source);
     return result;
-}
-
-bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks& hooks) {
-    crt::HooksThrough through(hooks);
-    return ScanTextFormatWith(source, format, through);
-}
-
-bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks) {
-    crt::HooksThrough through(hooks);
-    return ScanStreamFormatWith(stream, binaryMode, format, through);
 }
 
 }  // namespace nxio::platform
