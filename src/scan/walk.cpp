@@ -225,7 +225,9 @@ private:
                ResultRule resultRule, int32_t cellCount);
     __attribute__((noinline)) bool PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter,
                                                 Cell* cell);
-    // "s" and "%[...]": the string object in the cell.
+    // "s" and "%[...]": the string object in the cell as the target (its
+    // data), with its room for a bounded scan; null when the scan stopped.
+    void* StringObjectTarget(platform::ScanConversion* at, Cell* cell);
     bool ReadyStringObject(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell);
 };
 
@@ -347,23 +349,38 @@ bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxCha
     }
 }
 
-inline bool Walk::ReadyStringObject(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell) {
+inline void* Walk::StringObjectTarget(platform::ScanConversion* at, Cell* cell) {
     int32_t error = 0;
     NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
-    if (object == nullptr) return Stop(this, Fail(error));
+    if (object == nullptr) {
+        Stop(this, Fail(error));
+        return nullptr;
+    }
     if (engine.kind->boundedStores) {
         objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
         room = {at->piece.conversion, object->header[1], &GrowObjectRoom, &objectRoom, false};
     }
-    return Ready(at, letter, c, object->data, ResultRule::kNone, 1);  // the data read after any growth
+    return object->data;  // read after any growth
+}
+
+inline bool Walk::ReadyStringObject(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell) {
+    void* target = StringObjectTarget(at, cell);
+    if (target == nullptr) return false;
+    return Ready(at, letter, c, target, ResultRule::kNone, 1);
 }
 
 // A plain "%s" made ready without its grammar (see crt::WalkPieces): the
-// checks of Prepare and PrepareOther for it.
+// checks of Prepare and PrepareOther for it, and what Ready sets that the
+// scanner has not set already (its piece names the letter).
 bool Walk::QuickString(platform::ScanConversion* at) {
     if (cellIndex > n) return Stop(this, Fail(engine.kind->errors.noCell));
-    const Conversion c{at->piece.letter, -1, 0, false, false};
-    return ReadyStringObject(at, c, 's', &cells[cellIndex]);
+    void* target = StringObjectTarget(at, &cells[cellIndex]);
+    if (target == nullptr) return false;
+    at->target = target;
+    at->room = engine.kind->boundedStores ? &room : nullptr;
+    rule = ResultRule::kNone;
+    cellsUsed = 1;
+    return true;
 }
 
 // After the piece was read: the result rules.

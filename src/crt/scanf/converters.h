@@ -148,6 +148,35 @@ FieldOutcome ReadCharacterField(ScanInput<Reader>& input, const ScanDirective& d
     return FieldOutcome::kStored;
 }
 
+// The units of a wide "s" field with no width and no bound, from its first
+// unit `unit` (consumed, no white space) to the white space or the end of the
+// input, stored at `out` with a NUL after them; the unit that ends the field
+// is given back.
+template <class Reader>
+__attribute__((always_inline)) inline void StoreWideWord(ScanInput<Reader>& input, int32_t unit,
+                                                         unsigned char* out) {
+    auto put = [&out](int32_t wide) {
+        const auto wideUnit = static_cast<uint16_t>(wide);
+        std::memcpy(out, &wideUnit, 2);
+        out += 2;
+    };
+    if constexpr (std::is_same_v<Reader, TextReader>) {
+        // A text: the units between 0x20 and 0xA0 (no white space among
+        // them, and not the NUL) are copied where they lie.
+        if (unit > 0x20 && unit < 0xA0) {
+            const NxChar* p = input.reader().Cursor();
+            put(unit);
+            for (; *p > 0x20 && *p < 0xA0; ++p, out += 2) std::memcpy(out, p, 2);
+            input.reader().MoveTo(p);
+            unit = input.Next();
+        }
+    }
+    for (; unit > 0x20 && unit < 0xA0; unit = input.Next()) put(unit);  // no white space among these
+    for (; unit >= 0 && !IsScanSpace(unit); unit = input.Next()) put(unit);
+    input.Back(unit);
+    std::memset(out, 0, 2);
+}
+
 template <class Reader>
 FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, void* target, ScanRoom* room) {
     const bool wide = StoresWide(d);
@@ -167,18 +196,8 @@ FieldOutcome ReadStringField(ScanInput<Reader>& input, const ScanDirective& d, v
             out += 2;
         };
         if (d.width == 0) {  // no width: the field runs to the white space or the end
-            if constexpr (std::is_same_v<Reader, TextReader>) {
-                // A text: the units between 0x20 and 0xA0 (no white space
-                // among them, and not the NUL) are copied where they lie.
-                if (unit > 0x20 && unit < 0xA0) {
-                    const NxChar* p = input.reader().Cursor();
-                    put(unit);
-                    for (; *p > 0x20 && *p < 0xA0; ++p, out += 2) std::memcpy(out, p, 2);
-                    input.reader().MoveTo(p);
-                    unit = input.Next();
-                }
-            }
-            for (; unit > 0x20 && unit < 0xA0; unit = input.Next()) put(unit);  // no white space among these
+            StoreWideWord(input, unit, static_cast<unsigned char*>(target));
+            return FieldOutcome::kStored;
         }
         for (; unit >= 0 && !IsScanSpace(unit); unit = field.Next()) put(unit);
         input.Back(unit);

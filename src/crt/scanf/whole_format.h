@@ -54,19 +54,15 @@ __attribute__((always_inline)) inline FieldOutcome ReadField(ScanInput<Reader>& 
     }
 }
 
-// A plain piece, as the directive loop reads it, without what cannot occur
-// in one: its literal text and white space up to the conversion, which is
-// the only "%" in it, stores (no "*"), has a letter that reads a field and
-// the one target. Returns 1 when the conversion was stored, 0 when the text
-// or the field did not match, -1 at the end of the input (or a field that
-// broke off).
+// The literal text and white space of a plain piece up to its conversion,
+// as the directive loop matches them. Returns 1 when they matched, 0 when the
+// text did not, -1 when the input is empty at the piece's start (the end is
+// reported before anything is matched).
 template <class Reader>
-__attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanPiece& piece,
-                                                         void* target, ScanDecimalPoint* decimalPoint,
-                                                         ScanRoom* room) {
+__attribute__((always_inline)) inline int MatchPieceText(ScanInput<Reader>& input, const ScanPiece& piece) {
     if (!input.reader().UnitAhead()) {
         int32_t first = input.Next();
-        if (first < 0) return -1;  // empty input: the end is reported before anything is matched
+        if (first < 0) return -1;
         input.Back(first);
     }
     const NxChar* f = piece.format + piece.start;
@@ -84,11 +80,40 @@ __attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& inpu
         }
         ++f;
     }
+    return 1;
+}
+
+// A plain piece, as the directive loop reads it, without what cannot occur
+// in one: its literal text and white space up to the conversion, which is
+// the only "%" in it, stores (no "*"), has a letter that reads a field and
+// the one target. Returns 1 when the conversion was stored, 0 when the text
+// or the field did not match, -1 at the end of the input (or a field that
+// broke off).
+template <class Reader>
+__attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanPiece& piece,
+                                                         void* target, ScanDecimalPoint* decimalPoint,
+                                                         ScanRoom* room) {
+    const int matched = MatchPieceText(input, piece);
+    if (matched != 1) return matched;
     ScanDirective d;
     ParsePieceConversion(piece, &d);
     const FieldOutcome outcome = ReadField(input, d, target, decimalPoint, 0, room);
     if (outcome == FieldOutcome::kBrokenOff) return -1;
     return outcome == FieldOutcome::kStored ? 1 : 0;
+}
+
+// A plain piece whose conversion is a plain "%s" into an unbounded wide
+// target (a text scan): what ScanPlainPiece does for it, without the
+// directive and the letter dispatch.
+template <class Reader>
+__attribute__((always_inline)) inline int ScanPlainWord(ScanInput<Reader>& input, const ScanPiece& piece,
+                                                        void* target) {
+    const int matched = MatchPieceText(input, piece);
+    if (matched != 1) return matched;
+    const int32_t unit = input.NextAfterSpace();
+    if (unit < 0) return 0;  // a wide field fails at the end of the input
+    StoreWideWord(input, unit, static_cast<unsigned char*>(target));
+    return 1;
 }
 
 // The piece scanner of a whole-format scan: one input for the whole call.
@@ -126,6 +151,11 @@ public:
         ScanConversion c{{format, start, conversion, conversion + 1, -1, 's', true}, nullptr, nullptr, nullptr, 0};
         Stand(&c);
         if (!hooks.QuickString(&c)) return false;
+        if constexpr (kTextScan) {
+            // A text scan's stores are unbounded and the target is wide.
+            input_.Restart();
+            return hooks.QuickFinish(ScanPlainWord(input_, c.piece, c.target));
+        }
         return hooks.Finish(c, Scan(c));
     }
 
