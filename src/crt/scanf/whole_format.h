@@ -102,6 +102,29 @@ __attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& inpu
     return outcome == FieldOutcome::kStored ? 1 : 0;
 }
 
+// A plain piece whose conversion is a plain number (see QuickNumberLetter):
+// what ScanPlainPiece does for it, with the directive that its letter and
+// at most one "l" make and without the letter dispatch of the other fields.
+template <class Reader>
+__attribute__((always_inline)) inline int ScanPlainNumber(ScanInput<Reader>& input, const ScanPiece& piece,
+                                                          void* target, ScanDecimalPoint* decimalPoint) {
+    const int matched = MatchPieceText(input, piece);
+    if (matched != 1) return matched;
+    ScanDirective d;
+    ParsePieceConversion(piece, &d);
+    FieldOutcome outcome;
+    switch (d.letter) {
+        case 'e': case 'E': case 'f': case 'g': case 'G':
+            outcome = StoreFloatField(input, d, target, decimalPoint->Get(), 0);
+            if (outcome == FieldOutcome::kBrokenOff) return -1;
+            break;
+        default:
+            outcome = StoreIntegerField(input, d, target);
+            break;
+    }
+    return outcome == FieldOutcome::kStored ? 1 : 0;
+}
+
 // A plain piece whose conversion is a plain "%s" into an unbounded wide
 // target (a text scan): what ScanPlainPiece does for it, without the
 // directive and the letter dispatch.
@@ -140,7 +163,7 @@ public:
         if (target == nullptr) return false;
         const ScanPiece piece{format, start, conversion, letter, -1, format[letter], true};
         input_.Restart();
-        return hooks.QuickFinish(ScanPlainPiece(input_, piece, target, point_, nullptr));
+        return hooks.QuickFinish(ScanPlainNumber(input_, piece, target, point_));
     }
 
     // A plain piece whose conversion is a plain "%s" (see WalkPieces): the
@@ -187,7 +210,7 @@ private:
 // the text for a string target. Returns true when the format ended, false
 // when a hook ended the scan.
 template <class Hooks>
-inline bool ScanTextFormatWith(TextSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
+__attribute__((always_inline)) inline bool ScanTextFormatWith(TextSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
     whole_format::WholeFormat<TextReader> scanner(TextReader(source), point);
     return WalkPieces(format, hooks, scanner);
 }
@@ -198,7 +221,7 @@ inline bool ScanTextFormatWith(TextSource* source, const NxChar* format, Hooks& 
 // the caller closes it, which leaves the stream right after the last
 // character consumed, also when a hook ended the scan.
 template <class Hooks>
-inline bool ScanStreamFormatWith(StreamSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
+__attribute__((always_inline)) inline bool ScanStreamFormatWith(StreamSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
     whole_format::WholeFormat<StreamReader> scanner(StreamReader(source), point);
     return WalkPieces(format, hooks, scanner);
 }
