@@ -119,8 +119,9 @@ std::nullptr_t Refuse(int32_t* error, int32_t code) {
 
 // A "wchar_s" target made big enough for the room the engine names; when it
 // cannot name one, the object grows as the field arrives (ObjectRoom).
-NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::ScanConversion& at, Cell* cell,
-                                   int32_t* error) {
+// The checks of a "wchar_s" target before its room: an object of that type,
+// and not the source scanned.
+inline NxArrayRecord* CheckedStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr) return Refuse(error, errors.notString);
@@ -128,13 +129,32 @@ NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::Sca
     if (source != nullptr && (object == source || object->data == source->data)) {
         return Refuse(error, errors.sameObject);
     }
-    if (engine.textEnd != nullptr && object->header[1] >= engine.textEnd - at.unread) return object;
+    return object;
+}
+
+// Whether a target of `units` characters holds the rest of a text scan's
+// text from `unread` on, and so needs no measuring.
+inline bool HoldsTheRest(const ScanEngine& engine, int32_t units, const NxChar* unread) {
+    return engine.textEnd != nullptr && units >= engine.textEnd - unread;
+}
+
+// The room of a checked target, made as big as the engine names.
+NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const platform::ScanConversion& at, NxArrayRecord* object,
+                              int32_t* error) {
+    const WalkErrors& errors = engine.kind->errors;
     int64_t need = engine.kind->room(engine.context, at);
     if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
         return Refuse(error, errors.growth);
     }
     return object;
+}
+
+NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::ScanConversion& at, Cell* cell,
+                                   int32_t* error) {
+    NxArrayRecord* object = CheckedStringObject(engine, cell, error);
+    if (object == nullptr || HoldsTheRest(engine, object->header[1], at.unread)) return object;
+    return GiveStringRoom(engine, at, object, error);
 }
 
 // A string object as a growing target: doubled (at least to two characters)
@@ -215,6 +235,7 @@ struct Walk {
     inline void* QuickTarget(NxChar letter);
     inline bool QuickFinish(int result) { return Applied(result); }
     inline bool QuickString(platform::ScanConversion* at);
+    inline void* QuickTextString(const NxChar* format, int32_t start, int32_t conversion, const NxChar* unread);
 
 private:
     // The target of a number letter: the cell, zeroed for an integer.
@@ -381,6 +402,31 @@ bool Walk::QuickString(platform::ScanConversion* at) {
     rule = ResultRule::kNone;
     cellsUsed = 1;
     return true;
+}
+
+// A plain "%s" of a text scan standing at `unread` (see crt::WalkPieces):
+// what QuickString does, with the conversion record made only for a target
+// that does not hold the rest of the text already. Returns the target, or
+// null when the scan stopped.
+void* Walk::QuickTextString(const NxChar* format, int32_t start, int32_t conversion, const NxChar* unread) {
+    if (cellIndex > n) {
+        Stop(this, Fail(engine.kind->errors.noCell));
+        return nullptr;
+    }
+    int32_t error = 0;
+    NxArrayRecord* object = CheckedStringObject(engine, &cells[cellIndex], &error);
+    if (object != nullptr && !HoldsTheRest(engine, object->header[1], unread)) {
+        const platform::ScanConversion at{{format, start, conversion, conversion + 1, -1, 's', true},
+                                          nullptr, nullptr, unread, 0};
+        object = GiveStringRoom(engine, at, object, &error);
+    }
+    if (object == nullptr) {
+        Stop(this, Fail(error));
+        return nullptr;
+    }
+    rule = ResultRule::kNone;
+    cellsUsed = 1;
+    return object->data;  // read after any growth
 }
 
 // After the piece was read: the result rules.

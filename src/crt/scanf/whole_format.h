@@ -171,14 +171,17 @@ public:
     template <class Hooks>
     __attribute__((always_inline)) bool QuickString(const NxChar* format, int32_t start, int32_t conversion,
                                                     Hooks& hooks) {
+        if constexpr (kTextScan) {
+            // A text scan's stores are unbounded and the target is wide.
+            void* target = hooks.QuickTextString(format, start, conversion, input_.reader().Cursor());
+            if (target == nullptr) return false;
+            const ScanPiece piece{format, start, conversion, conversion + 1, -1, 's', true};
+            input_.Restart();
+            return hooks.QuickFinish(ScanPlainWord(input_, piece, target));
+        }
         ScanConversion c{{format, start, conversion, conversion + 1, -1, 's', true}, nullptr, nullptr, nullptr, 0};
         Stand(&c);
         if (!hooks.QuickString(&c)) return false;
-        if constexpr (kTextScan) {
-            // A text scan's stores are unbounded and the target is wide.
-            input_.Restart();
-            return hooks.QuickFinish(ScanPlainWord(input_, c.piece, c.target));
-        }
         return hooks.Finish(c, Scan(c));
     }
 
