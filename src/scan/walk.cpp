@@ -117,8 +117,6 @@ std::nullptr_t Refuse(int32_t* error, int32_t code) {
     return nullptr;
 }
 
-// A "wchar_s" target made big enough for the room the engine names; when it
-// cannot name one, the object grows as the field arrives (ObjectRoom).
 // The checks of a "wchar_s" target before its room: an object of that type,
 // and not the source scanned.
 inline NxArrayRecord* CheckedStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
@@ -150,6 +148,8 @@ NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const platform::ScanConv
     return object;
 }
 
+// A "wchar_s" target made big enough for the room the engine names; when it
+// cannot name one, the object grows as the field arrives (ObjectRoom).
 NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::ScanConversion& at, Cell* cell,
                                    int32_t* error) {
     NxArrayRecord* object = CheckedStringObject(engine, cell, error);

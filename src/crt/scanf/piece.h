@@ -136,8 +136,9 @@ inline int32_t QuickNumberLetter(const NxChar* format, int32_t at) {
 // scanner's QuickNumber, which calls their QuickTarget and QuickFinish in
 // place of Prepare and Finish, and one whose conversion is a plain "%s"
 // through the scanner's QuickString, which calls their QuickString in place
-// of Prepare. Returns true when the format ended, false when a hook ended
-// the scan.
+// of Prepare (a text scan: their QuickTextString, and QuickFinish in place of
+// Finish). Returns true when the format ended, false when a hook ended the
+// scan.
 template <class Scanner, class Hooks>
 __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hooks& hooks, Scanner& scanner) {
     int32_t pieceStart = 0;

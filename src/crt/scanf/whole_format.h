@@ -167,7 +167,9 @@ public:
     }
 
     // A plain piece whose conversion is a plain "%s" (see WalkPieces): the
-    // hooks' QuickString makes it ready, their Finish takes the result.
+    // hooks' QuickString makes it ready, their Finish takes the result; in a
+    // text scan their QuickTextString gives the target and QuickFinish takes
+    // the result.
     template <class Hooks>
     __attribute__((always_inline)) bool QuickString(const NxChar* format, int32_t start, int32_t conversion,
                                                     Hooks& hooks) {
@@ -213,7 +215,8 @@ private:
 // the text for a string target. Returns true when the format ended, false
 // when a hook ended the scan.
 template <class Hooks>
-__attribute__((always_inline)) inline bool ScanTextFormatWith(TextSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
+__attribute__((always_inline)) inline bool ScanTextFormatWith(TextSource* source, const NxChar* format, Hooks& hooks,
+                                                              ScanDecimalPoint* point) {
     whole_format::WholeFormat<TextReader> scanner(TextReader(source), point);
     return WalkPieces(format, hooks, scanner);
 }
@@ -224,7 +227,8 @@ __attribute__((always_inline)) inline bool ScanTextFormatWith(TextSource* source
 // the caller closes it, which leaves the stream right after the last
 // character consumed, also when a hook ended the scan.
 template <class Hooks>
-__attribute__((always_inline)) inline bool ScanStreamFormatWith(StreamSource* source, const NxChar* format, Hooks& hooks, ScanDecimalPoint* point) {
+__attribute__((always_inline)) inline bool ScanStreamFormatWith(StreamSource* source, const NxChar* format,
+                                                                Hooks& hooks, ScanDecimalPoint* point) {
     whole_format::WholeFormat<StreamReader> scanner(StreamReader(source), point);
     return WalkPieces(format, hooks, scanner);
 }
