@@ -85,7 +85,7 @@ public:
 
     // The next unit of the field, or -1 at the end of the input or when the
     // width is used up (then nothing was read).
-    int32_t Next() {
+    __attribute__((always_inline)) int32_t Next() {
         if (left_ == 0) return -1;
         Take();
         return input_.Next();
