@@ -228,7 +228,8 @@ struct Walk {
     ObjectRoom objectRoom;
 
     // The hooks of the scan (see crt::WalkPieces), defined below; a plain
-    // number conversion takes the quick pair, a plain "%s" QuickString.
+    // number conversion takes the quick pair, a plain "%s" QuickString (in a
+    // text scan QuickTextString).
     static constexpr bool kQuickPieces = true;
     inline bool Prepare(platform::ScanConversion* at);
     inline bool Finish(const platform::ScanConversion& at, int result);
