@@ -1,9 +1,11 @@
 // Runs checked statements through the reference host. One string pool serves
 // the whole run: a string literal is laid out in it the first time it is
 // evaluated and keeps that address (a loop finds it there again), and each
-// reserve() call keeps its block; so an address stays valid for as long as
-// the script runs (the pool may move in memory when it grows, which is why
-// values hold addresses, never pointers).
+// reserve() call keeps its block; so such an address stays valid for as long
+// as the script runs (the pool may move in memory when it grows, which is why
+// values hold addresses, never pointers). The strings that joins and text()
+// make are temporaries, given back when no variable holds them
+// (tools/strings.cpp).
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -98,23 +100,28 @@ void Evaluator::Store(const std::string& name, const Value& value) {
 // ---- statements ------------------------------------------------------------------------
 
 bool Evaluator::Run(const Statement& statement) {
+    bool ran = true;
     try {
         CheckInterrupt(statement.place);
         Execute(statement, options_.prompt);
     } catch (const Failure&) {
-        frames_.clear();
-        return false;
+        ran = false;
     } catch (const Interrupted&) {
-        frames_.clear();
-        return false;
+        ran = false;
+    } catch (const Exiting& exit) {
+        exitStatus_ = exit.status;
+        ran = false;
     }
-    return true;
+    frames_.clear();
+    GiveBackTemporaries();
+    return ran;
 }
 
 Evaluator::Flow Evaluator::ExecuteBlock(const std::vector<Statement>& block) {
     for (const Statement& statement : block) {
         CheckInterrupt(statement.place);
         Flow flow = Execute(statement, false);
+        GiveBackTemporaries();
         if (flow != Flow::kNext) return flow;
     }
     return Flow::kNext;
@@ -146,6 +153,16 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
         case Kind::kDelete:
             Delete(statement);
             break;
+        case Kind::kSetElement: {
+            int64_t index = 0;
+            Value stored = WriteElementAt(statement, &index);
+            if (show) std::printf("%s[%lld] = %s\n", statement.target.c_str(), static_cast<long long>(index),
+                                  ShowValue(stored, false).c_str());
+            break;
+        }
+        case Kind::kExit:
+            ExecuteExit(statement);
+            break;
         case Kind::kIf: {
             if (Truthy(Evaluate(statement.expressions[0], statement.flavour))) return ExecuteBlock(statement.body);
             for (const Statement& branch : statement.branches) {
@@ -155,7 +172,10 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
             break;
         }
         case Kind::kWhile:
-            while (Truthy(Evaluate(statement.expressions[0], statement.flavour))) {
+            for (;;) {
+                bool again = Truthy(Evaluate(statement.expressions[0], statement.flavour));
+                GiveBackTemporaries();  // the condition's strings, each round
+                if (!again) break;
                 Flow flow = ExecuteBlock(statement.body);
                 if (flow == Flow::kBreak) break;
                 if (flow == Flow::kReturn) return flow;
@@ -223,6 +243,19 @@ Evaluator::Flow Evaluator::ExecuteFor(const Statement& loop) {
         if (__builtin_add_overflow(count, step, &count)) break;  // past the last 64-bit integer: done
     }
     return Flow::kNext;
+}
+
+// exit [STATUS]: ends the run with STATUS (0 without one) once the files
+// left open are closed, wherever it stands (in a loop, in a function).
+void Evaluator::ExecuteExit(const Statement& statement) {
+    if (statement.expressions.empty()) throw Exiting{0};
+    const Expression& e = statement.expressions[0];
+    Value status = Evaluate(e, statement.flavour);
+    double number = status.kind == Value::Kind::kReal ? status.AsReal() : static_cast<double>(status.AsInteger());
+    bool whole = status.kind == Value::Kind::kInteger || (status.kind == Value::Kind::kReal && std::trunc(number) == number);
+    if (!whole || number < 0 || number > 255)
+        Fail(e.place, "exit takes a status from 0 to 255, given " + Described(status));
+    throw Exiting{static_cast<int>(number)};
 }
 
 void Evaluator::Delete(const Statement& statement) {
@@ -309,6 +342,7 @@ Value Evaluator::Evaluate(const Expression& e, Flavour flavour) {
             return Value::Handle(handle);
         }
         case Expression::Kind::kBraces: return MakeArray(e, flavour);
+        case Expression::Kind::kIndex: return ReadElementAt(e, flavour);
         case Expression::Kind::kUnary:
         case Expression::Kind::kBinary: return Operate(e, flavour);
         case Expression::Kind::kCall:
@@ -319,9 +353,11 @@ Value Evaluator::Evaluate(const Expression& e, Flavour flavour) {
     return Value{};
 }
 
-// The operators. Integers (and string-pool addresses, which are integers)
-// give 64-bit integers that wrap around in two's complement; a real on
-// either side gives a real. Comparisons and logic give 1 or 0.
+// The operators. Integers give 64-bit integers that wrap around in two's
+// complement; a real on either side gives a real. Comparisons and logic give
+// 1 or 0. Two strings compare by their texts and join with ".."; a string
+// with a number counts as the integer of its address, and s + n, n + s and
+// s - n are the string n characters further on.
 Value Evaluator::Operate(const Expression& e, Flavour flavour) {
     const std::string& op = e.name;
     if (op == "and" || op == "or") {  // the right side is evaluated only when it decides
@@ -333,6 +369,7 @@ Value Evaluator::Operate(const Expression& e, Flavour flavour) {
 
     std::vector<Value> sides;
     for (const Expression& side : e.arguments) sides.push_back(Evaluate(side, flavour));
+    if (op == "..") return Join(e, sides[0], sides[1]);
     bool equality = op == "==" || op == "!=";
     bool handles = false;
     for (size_t i = 0; i < sides.size(); ++i) {
@@ -348,6 +385,13 @@ Value Evaluator::Operate(const Expression& e, Flavour flavour) {
         if (v.kind == Value::Kind::kReal) return Value::Real(-v.AsReal());
         return Value::Integer(static_cast<int64_t>(0 - v.bits));
     }
+    using Kind = Value::Kind;
+    if (sides[0].kind == Kind::kAddress && sides[1].kind == Kind::kAddress) return OperateOnStrings(e, sides[0], sides[1]);
+    bool offset = (op == "+" && (sides[0].kind == Kind::kAddress) != (sides[1].kind == Kind::kAddress) &&
+                   (sides[0].kind == Kind::kInteger || sides[1].kind == Kind::kInteger)) ||
+                  (op == "-" && sides[0].kind == Kind::kAddress && sides[1].kind == Kind::kInteger);
+    if (offset)  // wraps as integers do; an address outside the pool has no text, and the module refuses it
+        return Value{Kind::kAddress, op == "+" ? sides[0].bits + sides[1].bits : sides[0].bits - sides[1].bits};
     bool real = sides[0].kind == Value::Kind::kReal || sides[1].kind == Value::Kind::kReal;
     if (real) {
         auto toReal = [](const Value& v) { return v.kind == Value::Kind::kReal ? v.AsReal() : static_cast<double>(v.AsInteger()); };
@@ -388,6 +432,7 @@ Value Evaluator::CallScriptFunction(const Expression& call, Flavour flavour) {
         frame.variables[definition->parameters[i]] = Evaluate(call.arguments[i], flavour);
     if (frames_.size() >= kMostNestedCalls)
         Fail(call.place, "calls of script functions nested more than " + std::to_string(kMostNestedCalls) + " deep");
+    frame.firstTemporary = temporaries_.Mark();
     frames_.push_back(std::move(frame));
     ExecuteBlock(definition->body);  // a failure unwinds to Run, which drops every frame
     Value result = frames_.back().result;
@@ -509,13 +554,14 @@ Value Evaluator::CallBuiltIn(const Expression& call, Flavour flavour) {
     if (call.name == "text") {
         const Value& v = arguments[0];
         if (v.kind == Value::Kind::kHandle && TypeOfObject(v.bits) != nullptr &&
-            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0)  // a new copy each time: a
-            return Value::Address(pool.Add(nxhost::data::StringText(v.bits)));  // variable may keep one
+            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0)  // a new copy each time: a variable
+            return Value::Address(temporaries_.Make(nxhost::data::StringText(v.bits)));  // may keep one
         if ((v.kind == Value::Kind::kAddress || v.kind == Value::Kind::kInteger) && v.AsInteger() >= 0 &&
             v.AsInteger() < pool.size())
             return Value::Address(static_cast<int32_t>(v.AsInteger()));
         Fail(call.arguments[0].place, "text() needs a string object or a string-pool address, given " + ShowValue(v, false));
     }
+    if (call.name == "len") return Length(call, arguments[0]);
 
     const TypeInfo& type = *FindType(call.name);
     int32_t id = nxhost::data::TypeId(nxhost::FromUtf8(type.name));

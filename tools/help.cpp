@@ -12,11 +12,12 @@ const char kGuide[] =
     "  n = io::ftell(f)               keep a result; a call alone shows it\n"
     "  print a, \"text\", b             print values, separated by spaces\n"
     "  real: io::printf(\"%.1f\\n\", x)   the line's calls in the real flavour\n"
-    "  + - * / % == != < <= > >= and or not ( )\n"
+    "  + - * / % == != < <= > >= and or not ( )   a .. b joins texts   a[i] an element\n"
     "  if x > 0 / elif ... / else / end      while ... / end\n"
     "  for i = 1, 10 [, step] / end          break, continue\n"
     "  function add(a, b) / return a + b / end\n"
-    "  f = new io::file   s = wchar_s(\"text\")   b = reserve(40)   text(b)   delete f\n"
+    "  f = new io::file   s = wchar_s(\"text\")   b = reserve(40)   text(b)   len(s)   delete f\n"
+    "  exit [N]   ends the script with status N\n"
     "commands: help io::NAME (a function: its calls, result and error codes),\n"
     "  exit or quit (or Ctrl-D); Ctrl-C cancels the line or stops a running loop.\n"
     "functions:";
@@ -27,7 +28,7 @@ const std::vector<std::string>& Keywords() {
     static const std::vector<std::string> words = [] {
         std::vector<std::string> out = {"if", "elif", "else", "end", "while", "for", "break", "continue",
                                         "function", "return", "and", "or", "not", "print", "delete", "new",
-                                        "real:", "int:", "reserve", "text", "help", "exit", "quit"};
+                                        "real:", "int:", "reserve", "text", "len", "help", "exit", "quit"};
         for (const std::string& type : TypeNames()) out.push_back(type);
         return out;
     }();

@@ -256,6 +256,7 @@ public:
         int status = kOk;
         for (const nxrun::Statement& statement : program) {
             if (evaluator_.Run(statement)) continue;
+            if (evaluator_.Exited(&status)) break;  // exit N: the status is N
             status = kRunTimeError;
             if (!line_.keepGoing) break;
         }
@@ -264,6 +265,8 @@ public:
     }
 
     int RunPrompt();
+    // After `exit` in a statement, a script or at the prompt: nothing more runs.
+    bool Exited(int* status) const { return evaluator_.Exited(status); }
 
     // Closes the files left open; the exit status after `status`.
     int Finish(int status) {
@@ -348,7 +351,10 @@ int Session::RunPrompt() {
         std::set<std::string> tried = assigned_;  // a refused line assigns nothing
         if (program.empty() || !evaluator_.Prepare(program, &tried)) continue;
         assigned_ = tried;
-        for (const nxrun::Statement& each : program) evaluator_.Run(each);
+        int status = kOk;
+        for (const nxrun::Statement& each : program) {
+            if (!evaluator_.Run(each) && evaluator_.Exited(&status)) return status;  // exit N at the prompt
+        }
         std::fflush(stdout);
     }
     return kOk;
@@ -395,10 +401,12 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < line.statements.size() && (status == kOk || line.keepGoing); ++i) {
         std::vector<std::string> one = {line.statements[i]};
         int result = session.RunProgram("-e", one, static_cast<int>(i + 1));
+        if (session.Exited(&status)) return session.Finish(status);
         if (result != kOk) status = std::max(status, result);
     }
     if (readScript && (status == kOk || line.keepGoing)) {
         int result = session.RunProgram(line.script.empty() ? "<stdin>" : line.script, lines, 1);
+        if (session.Exited(&status)) return session.Finish(status);
         status = std::max(status, result);
     }
     if (prompt) status = session.RunPrompt();

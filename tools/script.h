@@ -38,7 +38,8 @@ struct Expression {
         kBraces,     // int32_s{1, 2, 3}: an array with these elements
         kNew,        // new io::file: an object of a type that a module registered
         kUnary,      // -x, not x: name is the operator, arguments[0] the operand
-        kBinary,     // x + y, x and y: name is the operator, arguments the two sides
+        kBinary,     // x + y, x and y, a .. b: name is the operator, arguments the two sides
+        kIndex,      // a[i]: arguments[0] the array object, arguments[1] the index; place of the "["
     };
     Kind kind = Kind::kInteger;
     Place place;  // of the operator for kUnary and kBinary
@@ -59,14 +60,17 @@ struct Statement {
     enum class Kind {
         kEvaluate, kAssign, kPrint, kDelete,
         kIf, kElif, kElse, kEnd, kWhile, kFor, kBreak, kContinue, kFunction, kReturn,
+        kSetElement,  // NAME[INDEX] = VALUE
+        kExit,        // exit [STATUS]
     };
     Kind kind = Kind::kEvaluate;
     Place place;
     Flavour flavour = Flavour::kInteger;
-    std::string target;     // kAssign, kDelete, kFor: the variable; kFunction: its name
+    std::string target;     // kAssign, kDelete, kFor, kSetElement: the variable; kFunction: its name
     Place targetPlace;
     // kEvaluate, kAssign, kIf, kElif, kWhile, kReturn: one (kReturn: none or
-    // one); kPrint: any; kFor: first, last and step if given.
+    // one); kPrint: any; kFor: first, last and step if given; kSetElement:
+    // the index and the value; kExit: none or the status.
     std::vector<Expression> expressions;
     std::vector<std::string> parameters;  // kFunction
     // Filled by the block builder: the statements of an if, elif, else,
@@ -110,8 +114,10 @@ private:
 };
 
 // ---- values --------------------------------------------------------------------
-// What a variable holds. A handle and a real keep their 8 bytes; an address is
-// a string-pool index, which prints as the text found there.
+// What a variable holds. A handle and a real keep their 8 bytes. A string
+// (kAddress) is a string-pool index: it travels to the module as that
+// address, prints as the text found there, and compares with another string
+// by its text (tools/strings.cpp).
 struct Value {
     enum class Kind { kInteger, kReal, kAddress, kHandle };
     Kind kind = Kind::kInteger;
@@ -142,6 +148,46 @@ std::string RegisteredTypeName(uint64_t handle);
 // set when the value cannot be such an element.
 std::string ReadElement(const void* at, const TypeInfo& type);
 bool WriteElement(void* at, const TypeInfo& type, const Value& value, std::string* problem);
+
+// The text of a string: from its address to the NUL (or the pool's end);
+// empty for an address outside the pool.
+Text StringAt(const Value& string);
+// A value as a message names it: a string as `the string "text"`, other
+// values as the prompt shows them.
+std::string Described(const Value& value);
+
+// The strings that the runner makes while a statement runs: the results of
+// `..` and of text() of a string object. Each has a block of the pool of its
+// own, and gives it back when no variable holds it any more, so that a loop
+// that makes a string each round reuses the same few blocks. Literals and
+// reserve() blocks are not temporaries: they keep their place for the whole
+// run.
+class TemporaryStrings {
+public:
+    // Lays out a NUL-terminated copy of the text in a free block (or at the
+    // pool's end); its address.
+    int32_t Make(const Text& text);
+    // A mark: the temporaries made from now on are "since" it.
+    uint64_t Mark() const { return made_; }
+    // Gives back every temporary made since the mark `since` into which none
+    // of the addresses `held` points. Its block is cleared to NUL and reused.
+    void GiveBack(uint64_t since, const std::vector<int64_t>& held);
+    // Whether a temporary made since `since` has not been looked at since it
+    // was made (otherwise GiveBack has nothing new to do).
+    bool Pending(uint64_t since) const { return unexamined_.lower_bound(since) != unexamined_.end(); }
+
+private:
+    void Free(int32_t address, int32_t room);
+    struct Block {
+        int32_t room;     // characters, the NUL included
+        uint64_t serial;  // the order in which it was made
+    };
+    std::map<int32_t, Block> live_;                 // by address
+    std::map<int32_t, int32_t> free_;               // address -> room
+    std::set<std::pair<int32_t, int32_t>> bySize_;  // (room, address) of the free blocks
+    std::set<uint64_t> unexamined_;                 // serials GiveBack has not looked at yet
+    uint64_t made_ = 0;
+};
 
 // Number texts that do not follow the C library's locale: the module may
 // change it, the runner's own output must not change with it.
@@ -215,10 +261,19 @@ public:
     bool CloseFiles();
     // The names a prompt can complete: variables and the script's functions.
     std::vector<std::string> Names() const;
+    // After `exit`: true, with the status it gave. Run returns false then,
+    // and nothing more should run (but the files are still closed).
+    bool Exited(int* status) const {
+        if (exitStatus_ >= 0) *status = exitStatus_;
+        return exitStatus_ >= 0;
+    }
 
 private:
     struct Failure {};      // unwinds after its error was printed
     struct Interrupted {};  // unwinds after Ctrl-C
+    struct Exiting {        // unwinds after `exit`
+        int status;
+    };
     enum class Flow { kNext, kBreak, kContinue, kReturn };
     struct Function {
         std::shared_ptr<const Statement> definition;  // a copy: a prompt line does not live on
@@ -226,6 +281,10 @@ private:
     struct Frame {
         std::map<std::string, Value> variables;
         Value result;
+        // The temporary strings made while it runs are from this mark on:
+        // only those can be given back at the end of one of its statements
+        // (older ones may be values of its callers' expressions in progress).
+        uint64_t firstTemporary = 0;
     };
 
     Flow Execute(const Statement& statement, bool show);
@@ -238,6 +297,18 @@ private:
     Value CallBuiltIn(const Expression& call, Flavour flavour);
     Value CallScriptFunction(const Expression& call, Flavour flavour);
     Value MakeArray(const Expression& braces, Flavour flavour);
+    // tools/strings.cpp: a .. b, comparisons and arithmetic of two strings,
+    // len(), and giving back the temporaries no variable holds.
+    Value Join(const Expression& join, const Value& left, const Value& right);
+    Value OperateOnStrings(const Expression& operation, const Value& left, const Value& right);
+    Value Length(const Expression& call, const Value& value);
+    void GiveBackTemporaries();
+    // tools/elements.cpp: a[i] and a[i] = v of the array objects.
+    void* Element(const Place& arrayPlace, const Value& array, const Place& indexPlace, const Value& index,
+                  const TypeInfo** type);
+    Value ReadElementAt(const Expression& indexing, Flavour flavour);
+    Value WriteElementAt(const Statement& statement, int64_t* index);
+    [[noreturn]] void ExecuteExit(const Statement& statement);
     void ReportModuleError(const Expression& call, const std::vector<Value>& arguments);
     bool CloseFile(const std::string& which, const Value& value, const Place* place);
     const Value* Lookup(const std::string& name) const;
@@ -271,6 +342,8 @@ private:
         Place place;
     };
     std::vector<MadeFile> files_;  // every `new io::file`, closed at the end if still open
+    TemporaryStrings temporaries_;
+    int exitStatus_ = -1;  // set by `exit`
 };
 
 // A line of advice after a run-time error whose cause is plain, or "": the
