@@ -432,7 +432,7 @@ Value Evaluator::CallScriptFunction(const Expression& call, Flavour flavour) {
         frame.variables[definition->parameters[i]] = Evaluate(call.arguments[i], flavour);
     if (frames_.size() >= kMostNestedCalls)
         Fail(call.place, "calls of script functions nested more than " + std::to_string(kMostNestedCalls) + " deep");
-    frame.firstTemporary = temporaries_.Mark();
+    frame.firstTemporary = frame.lookedAt = temporaries_.Mark();
     frames_.push_back(std::move(frame));
     ExecuteBlock(definition->body);  // a failure unwinds to Run, which drops every frame
     Value result = frames_.back().result;

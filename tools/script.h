@@ -172,9 +172,6 @@ public:
     // Gives back every temporary made since the mark `since` into which none
     // of the addresses `held` points. Its block is cleared to NUL and reused.
     void GiveBack(uint64_t since, const std::vector<int64_t>& held);
-    // Whether a temporary made since `since` has not been looked at since it
-    // was made (otherwise GiveBack has nothing new to do).
-    bool Pending(uint64_t since) const { return unexamined_.lower_bound(since) != unexamined_.end(); }
 
 private:
     void Free(int32_t address, int32_t room);
@@ -185,7 +182,6 @@ private:
     std::map<int32_t, Block> live_;                 // by address
     std::map<int32_t, int32_t> free_;               // address -> room
     std::set<std::pair<int32_t, int32_t>> bySize_;  // (room, address) of the free blocks
-    std::set<uint64_t> unexamined_;                 // serials GiveBack has not looked at yet
     uint64_t made_ = 0;
 };
 
@@ -285,6 +281,9 @@ private:
         // only those can be given back at the end of one of its statements
         // (older ones may be values of its callers' expressions in progress).
         uint64_t firstTemporary = 0;
+        // The mark when its statements last gave temporaries back: until a
+        // new one is made (here or in a call), there is nothing new to give.
+        uint64_t lookedAt = 0;
     };
 
     Flow Execute(const Statement& statement, bool show);
@@ -343,6 +342,7 @@ private:
     };
     std::vector<MadeFile> files_;  // every `new io::file`, closed at the end if still open
     TemporaryStrings temporaries_;
+    uint64_t lookedAt_ = 0;  // Frame::lookedAt of the top level
     int exitStatus_ = -1;  // set by `exit`
 };
 

@@ -80,7 +80,6 @@ int32_t TemporaryStrings::Make(const Text& text) {
     std::copy(text.begin(), text.end(), pool.data() + address);
     pool.data()[address + room - 1] = 0;
     live_[address] = Block{room, made_};
-    unexamined_.insert(made_);
     ++made_;
     return address;
 }
@@ -108,7 +107,6 @@ void TemporaryStrings::Free(int32_t address, int32_t room) {
 }
 
 void TemporaryStrings::GiveBack(uint64_t since, const std::vector<int64_t>& held) {
-    if (!Pending(since)) return;
     std::set<int32_t> kept;  // the blocks that a held address points into
     for (int64_t address : held) {
         auto block = live_.upper_bound(static_cast<int32_t>(std::clamp<int64_t>(address, INT32_MIN, INT32_MAX)));
@@ -124,12 +122,16 @@ void TemporaryStrings::GiveBack(uint64_t since, const std::vector<int64_t>& held
             ++block;
         }
     }
-    unexamined_.erase(unexamined_.lower_bound(since), unexamined_.end());
 }
 
 void Evaluator::GiveBackTemporaries() {
     uint64_t since = frames_.empty() ? 0 : frames_.back().firstTemporary;
-    if (!temporaries_.Pending(since)) return;
+    // Nothing was made since the last time: what a variable let go of since
+    // then waits for the next time (no loop can pile it up without making
+    // strings).
+    uint64_t& lookedAt = frames_.empty() ? lookedAt_ : frames_.back().lookedAt;
+    if (lookedAt == temporaries_.Mark()) return;
+    lookedAt = temporaries_.Mark();
     std::vector<int64_t> held;
     auto hold = [&](const Value& value) {
         if (value.kind == Value::Kind::kAddress) held.push_back(value.AsInteger());

@@ -218,7 +218,7 @@ std::string ShowValue(const Value& value, bool forPrint) {
         case Value::Kind::kInteger: return Chars(value.AsInteger());
         case Value::Kind::kReal: return RealText(value.AsReal());
         case Value::Kind::kAddress: {
-            Text text = nxhost::CallPool().At(static_cast<int32_t>(value.AsInteger()));
+            Text text = StringAt(value);
             return forPrint ? nxhost::ToUtf8(text) : Quote(text) + " at " + Chars(value.AsInteger());
         }
         case Value::Kind::kHandle: return ShowObject(value.bits);
