@@ -149,25 +149,26 @@ void Evaluator::GiveBackTemporaries() {
 // a .. b: the two texts one after the other, a new string. A number is
 // written as print writes it; a string object gives its text.
 Value Evaluator::Join(const Expression& join, const Value& left, const Value& right) {
-    Text joined;
+    Text texts[2];
     const Value* sides[] = {&left, &right};
     for (int i = 0; i < 2; ++i) {
         const Value& side = *sides[i];
         switch (side.kind) {
-            case Value::Kind::kAddress: joined += StringAt(side); break;
+            case Value::Kind::kAddress: texts[i] = StringAt(side); break;
             case Value::Kind::kInteger:
-            case Value::Kind::kReal: joined += nxhost::FromUtf8(ShowValue(side, true)); break;
+            case Value::Kind::kReal: texts[i] = nxhost::FromUtf8(ShowValue(side, true)); break;
             case Value::Kind::kHandle:
                 if (!IsStringObject(side))
                     Fail(join.arguments[i].place, "\"..\" joins strings and numbers, given the data object " +
                                                       ShowValue(side, false));
-                joined += nxhost::data::StringText(side.bits);
+                texts[i] = nxhost::data::StringText(side.bits);
                 break;
         }
-        if (joined.size() > kLongestText)
-            Fail(join.place, "the joined text would be longer than " + std::to_string(kLongestText) + " characters");
     }
-    return Value::Address(temporaries_.Make(joined));
+    if (texts[0].size() + texts[1].size() > kLongestText)
+        Fail(join.place, "the joined text would be longer than " + std::to_string(kLongestText) + " characters");
+    texts[0] += texts[1];
+    return Value::Address(temporaries_.Make(texts[0]));
 }
 
 // Two strings: a comparison compares their texts, 16-bit unit by unit (a
