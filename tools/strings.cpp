@@ -13,7 +13,8 @@
 // function's return value on its way out. Older temporaries are left alone:
 // a caller's expression in progress may hold them in no variable at all
 // ("a" .. f() holds the result of "a" while f runs); its own statement gives
-// them back when it ends.
+// them back when it ends. A statement after which no string was made since
+// the last look has nothing to give back and costs nothing.
 #include <algorithm>
 #include <climits>
 #include <cstring>
