@@ -40,7 +40,7 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/.git)
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE nxio_path
         OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
       get_filename_component(nxio_path "${nxio_path}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
-      if(EXISTS "${nxio_path}")
+      if(EXISTS "${nxio_path}" AND NOT CMAKE_SCRIPT_MODE_FILE)  # (a test runs this file as a script)
         set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${nxio_path}")
       endif()
     endforeach()
