@@ -38,7 +38,8 @@ void AddReferences(const Expression& e, std::set<std::string>* names) {
 
 // How many arguments a built-in takes: {least, most}; {-1, -1} for no built-in.
 std::pair<int, int> BuiltInArity(const std::string& name) {
-    if (name == "reserve" || name == "text" || name == "len") return {1, 1};
+    if (name == "reserve" || name == "text" || name == "len" ||
+        name == "scratch") return {1, 1};
     const TypeInfo* type = FindType(name);
     if (type == nullptr) return {-1, -1};
     if (name == "wchar_s") return {1, 2};  // (text), (text, capacity) or (capacity)

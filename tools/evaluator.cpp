@@ -551,6 +551,15 @@ Value Evaluator::CallBuiltIn(const Expression& call, Flavour flavour) {
         }
         return Value::Address(call.poolAddress);
     }
+    if (call.name == "scratch") {
+        const Value& v = arguments[0];
+        if (v.kind != Value::Kind::kAddress)
+            Fail(call.arguments[0].place, "scratch() needs a file name, given " + ShowValue(v, false));
+        std::string path, problem;
+        if (!ScratchPath(nxhost::ToUtf8(pool.At(static_cast<int32_t>(v.AsInteger()))), &path, &problem))
+            Fail(call.arguments[0].place, problem);
+        return Value::Address(temporaries_.Make(nxhost::FromUtf8(path)));  // given back when unreachable
+    }
     if (call.name == "text") {
         const Value& v = arguments[0];
         if (v.kind == Value::Kind::kHandle && TypeOfObject(v.bits) != nullptr &&

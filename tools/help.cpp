@@ -28,7 +28,7 @@ const std::vector<std::string>& Keywords() {
     static const std::vector<std::string> words = [] {
         std::vector<std::string> out = {"if", "elif", "else", "end", "while", "for", "break", "continue",
                                         "function", "return", "and", "or", "not", "print", "delete", "new",
-                                        "real:", "int:", "reserve", "text", "len", "help", "exit", "quit"};
+                                        "real:", "int:", "reserve", "text", "len", "scratch", "help", "exit", "quit"};
         for (const std::string& type : TypeNames()) out.push_back(type);
         return out;
     }();

@@ -32,8 +32,9 @@ const char kUsage[] =
     "  -i, --interactive   the prompt after the statements and the FILE, with\n"
     "                      their variables; also when standard input is not a\n"
     "                      terminal\n"
-    "  -m, --module PATH   the module to load (default: the one built with nxrun,\n"
-    "                      else NxIO32W next to nxrun or in its installed place)\n"
+    "  -m, --module PATH   the module to load (default: NxIO32W next to nxrun, else\n"
+    "                      in its installed place; in a build tree, the one built\n"
+    "                      with nxrun first)\n"
     "  -k, --keep-going    go on with the next statement after a run-time error\n"
     "      --error-table   print the meaning of every error code, as a table\n"
     "      --function-table  print a call of every function in each flavour and\n"
@@ -44,7 +45,13 @@ const char kUsage[] =
     "exit status: 0 ran without a run-time error, 1 after a run-time error or a\n"
     "failed close of a file left open, 2 the script could not be read, parsed\n"
     "or checked, the module could not be loaded, or the command line was wrong.\n"
-    "The language is described in docs/runner.md and in nxrun(1).\n";
+#if defined(_WIN32)
+    "The language is described in runner.md, at the top of the installed folder\n"
+    "(docs/runner.md in the sources).\n";
+#else
+    "The language is described in nxrun(1) and in runner.md: installed in\n"
+    "/usr/share/doc/nxio/runner.md, in the sources in docs/runner.md.\n";
+#endif
 
 constexpr int kOk = 0;
 constexpr int kRunTimeError = 1;
@@ -105,23 +112,32 @@ bool FileExists(const std::string& path) {
     return true;
 }
 
-// The module when -m gives none: the one built with nxrun while it is there,
-// else the installed one, next to nxrun or in the library directory beside
-// its bin directory.
+// The module when -m gives none: NxIO32W next to nxrun, else in the library
+// directory beside its bin directory, where the package installs it. Only the
+// nxrun of the build tree is compiled with the path of the module built with
+// it (NXIO_DEFAULT_MODULE), which it tries first; an installed nxrun holds no
+// path of the machine it was built on.
 std::string DefaultModule() {
+#ifdef NXIO_DEFAULT_MODULE
     if (FileExists(NXIO_DEFAULT_MODULE)) return NXIO_DEFAULT_MODULE;
+#endif
     std::string directory = ExecutableDirectory();
-    if (directory.empty()) return NXIO_DEFAULT_MODULE;
 #if defined(_WIN32)
+    if (directory.empty()) return "NxIO32W.dll";
     std::vector<std::string> places = {directory + "\\NxIO32W.dll", directory + "\\..\\lib\\nxio\\NxIO32W.dll"};
 #else
+    if (directory.empty()) return "NxIO32W.so";
     std::vector<std::string> places = {directory + "/NxIO32W.so",
                                        directory + "/../lib/i386-linux-gnu/nxio/NxIO32W.so"};
 #endif
     for (const std::string& place : places) {
         if (FileExists(place)) return place;
     }
+#ifdef NXIO_DEFAULT_MODULE
     return NXIO_DEFAULT_MODULE;  // the message then names where it was looked for first
+#else
+    return places.back();  // the message then names where the package puts it
+#endif
 }
 
 // Why a file cannot be the 32-bit module, read from its header before the

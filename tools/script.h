@@ -224,6 +224,8 @@ const FunctionHelp* FindHelp(const std::string& function);
 // ---- checking and running ----------------------------------------------------------
 // How many arguments a built-in takes: {least, most}; {-1, -1} for no built-in.
 std::pair<int, int> BuiltInArity(const std::string& name);
+// scratch(NAME): the path of NAME in nxrun's own temporary folder (scratch.cpp).
+bool ScratchPath(const std::string& name, std::string* path, std::string* problem);
 
 // Ctrl-C: the prompt's signal handler sets the request, the evaluator takes it
 // between statements (a call of the module in progress finishes first).

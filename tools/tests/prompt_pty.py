@@ -83,7 +83,7 @@ def transcript(nxrun, module, workdir, input_path, expected_path):
     os.write(fd, b"\x04")  # Ctrl-D: end of input
     seen, status = finish(pid, fd, seen)
     shown = seen.replace(b"\r\n", b"\n").decode().replace(module, "<module>")
-    shown = re.sub(r"^nxrun [0-9.]+ with", "nxrun <version> with", shown)
+    shown = re.sub(r"^nxrun [0-9A-Za-z.+]+ with", "nxrun <version> with", shown)
     with open(expected_path, encoding="utf-8") as f:
         expected = f.read()
     if shown != expected:
