@@ -16,7 +16,7 @@ namespace nxrun {
 
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+volatile std::sig_atomic_t interruptRequested = 0;  // the signal's number, 0 for none
 
 constexpr size_t kMostNestedCalls = 200;  // script functions calling script functions
 
@@ -54,22 +54,33 @@ bool IsOpen(uint64_t handle) {
 
 }  // namespace
 
-void RequestInterrupt() { interruptRequested = 1; }
-bool TakeInterrupt() {
-    if (interruptRequested == 0) return false;
+void RequestInterrupt(int signal) { interruptRequested = signal; }
+int TakeInterrupt() {
+    int signal = interruptRequested;
     interruptRequested = 0;
-    return true;
+    return signal;
 }
+int PendingInterrupt() { return interruptRequested; }
 
 void Evaluator::Fail(const Place& place, const std::string& message) const {
     Problem(place, message);
     throw Failure{};
 }
 
+// Stops the run when a signal asked for it: "interrupted" at the statement
+// that would run next, with the signal named unless it was Ctrl-C.
 void Evaluator::CheckInterrupt(const Place& place) {
-    if (!TakeInterrupt()) return;
+    int signal = TakeInterrupt();
+    if (signal == 0) return;
+    interruptedBy_ = signal;
     if (options_.prompt) std::printf("\n");  // after the "^C" that the terminal shows
-    Problem(place, "interrupted");
+#if defined(_WIN32)
+    const char* why = signal == kSignalBreak ? " (Ctrl-Break)" : signal == kSignalHangUp ? " (the console was closed)"
+                    : signal == kSignalTerminate ? " (the session ends)" : "";
+#else
+    const char* why = signal == kSignalTerminate ? " (SIGTERM)" : signal == kSignalHangUp ? " (SIGHUP)" : "";
+#endif
+    Problem(place, std::string("interrupted") + why);
     throw Interrupted{};
 }
 
@@ -98,6 +109,7 @@ void Evaluator::Store(const std::string& name, const Value& value) {
 // ---- statements ------------------------------------------------------------------------
 
 bool Evaluator::Run(const Statement& statement) {
+    interruptedBy_ = 0;
     try {
         CheckInterrupt(statement.place);
         Execute(statement, options_.prompt);

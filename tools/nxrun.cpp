@@ -256,12 +256,22 @@ public:
         int status = kOk;
         for (const nxrun::Statement& statement : program) {
             if (evaluator_.Run(statement)) continue;
+            if (evaluator_.InterruptedBy() != 0) {  // a signal stops the run, --keep-going or not
+                interruptedBy_ = evaluator_.InterruptedBy();
+                return Interrupted(interruptedBy_);
+            }
             status = kRunTimeError;
             if (!line_.keepGoing) break;
         }
         std::fflush(stdout);
         return status;
     }
+
+    // The signal that stopped a program, or 0.
+    int InterruptedBy() const { return interruptedBy_; }
+    // The exit status after a signal: 128 and its number, as a shell shows
+    // a process that the signal ended.
+    static int Interrupted(int signal) { return 128 + signal; }
 
     int RunPrompt();
 
@@ -280,6 +290,7 @@ private:
     const CommandLine& line_;
     nxrun::Evaluator evaluator_;
     std::set<std::string> assigned_;
+    int interruptedBy_ = 0;
 };
 
 std::vector<std::string> Session::Candidates() const {
@@ -330,7 +341,8 @@ int Session::RunPrompt() {
             std::printf("\n");
             break;
         }
-        nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
+        int signal = nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
+        if (signal != 0 && signal != nxrun::kSignalInterrupt) return Interrupted(signal);
         if (got == LineReader::Result::kCancelled) {
             builder.Unclosed();  // the block being typed is dropped
             continue;
@@ -348,7 +360,11 @@ int Session::RunPrompt() {
         std::set<std::string> tried = assigned_;  // a refused line assigns nothing
         if (program.empty() || !evaluator_.Prepare(program, &tried)) continue;
         assigned_ = tried;
-        for (const nxrun::Statement& each : program) evaluator_.Run(each);
+        for (const nxrun::Statement& each : program) {
+            if (evaluator_.Run(each) || evaluator_.InterruptedBy() == 0) continue;
+            if (evaluator_.InterruptedBy() != nxrun::kSignalInterrupt) return Interrupted(evaluator_.InterruptedBy());
+            break;  // Ctrl-C: back to the prompt
+        }
         std::fflush(stdout);
     }
     return kOk;
@@ -390,17 +406,23 @@ int main(int argc, char** argv) {
     if (!LoadModule(line.module)) return kCannotRun;
 
     Session session(line);
-    if (prompt) CatchInterrupt();  // Ctrl-C stops what runs and returns to the prompt
+    // Ctrl-C, SIGTERM and SIGHUP stop what runs after the call in progress;
+    // at the prompt Ctrl-C returns to it, otherwise the files left open are
+    // closed and the status tells the signal.
+    CatchSignals();
     int status = kOk;
-    for (size_t i = 0; i < line.statements.size() && (status == kOk || line.keepGoing); ++i) {
+    auto goOn = [&] { return session.InterruptedBy() == 0 && (status == kOk || line.keepGoing); };
+    for (size_t i = 0; i < line.statements.size() && goOn(); ++i) {
         std::vector<std::string> one = {line.statements[i]};
         int result = session.RunProgram("-e", one, static_cast<int>(i + 1));
         if (result != kOk) status = std::max(status, result);
     }
-    if (readScript && (status == kOk || line.keepGoing)) {
+    if (readScript && goOn()) {
         int result = session.RunProgram(line.script.empty() ? "<stdin>" : line.script, lines, 1);
         status = std::max(status, result);
     }
-    if (prompt) status = session.RunPrompt();
+    int signal = session.InterruptedBy();
+    if (prompt && (signal == 0 || signal == nxrun::kSignalInterrupt)) status = session.RunPrompt();  // -i: Ctrl-C gives the prompt
+    else if (signal != 0) status = Session::Interrupted(signal);
     return session.Finish(status);
 }

@@ -183,10 +183,17 @@ const FunctionHelp* FindHelp(const std::string& function);
 // How many arguments a built-in takes: {least, most}; {-1, -1} for no built-in.
 std::pair<int, int> BuiltInArity(const std::string& name);
 
-// Ctrl-C: the prompt's signal handler sets the request, the evaluator takes it
+// Ctrl-C, SIGTERM and SIGHUP (Ctrl-C and Ctrl-Break on Windows): the signal
+// handler sets the request with the signal's number, the evaluator takes it
 // between statements (a call of the module in progress finishes first).
-void RequestInterrupt();
-bool TakeInterrupt();
+// TakeInterrupt gives the number and clears the request (0: none).
+constexpr int kSignalInterrupt = 2;   // Ctrl-C: SIGINT's number, exit status 130
+constexpr int kSignalHangUp = 1;      // SIGHUP (a Windows console closed), 129
+constexpr int kSignalTerminate = 15;  // SIGTERM, 143
+constexpr int kSignalBreak = 21;      // Ctrl-Break on Windows (the C run time's SIGBREAK), 149
+void RequestInterrupt(int signal);
+int TakeInterrupt();
+int PendingInterrupt();  // the number, without taking it
 
 struct Options {
     bool prompt = false;    // show the result of each top-level statement
@@ -215,6 +222,9 @@ public:
     bool CloseFiles();
     // The names a prompt can complete: variables and the script's functions.
     std::vector<std::string> Names() const;
+    // The signal that stopped the last Run that returned false, or 0 when a
+    // run-time error stopped it.
+    int InterruptedBy() const { return interruptedBy_; }
 
 private:
     struct Failure {};      // unwinds after its error was printed
@@ -271,6 +281,7 @@ private:
         Place place;
     };
     std::vector<MadeFile> files_;  // every `new io::file`, closed at the end if still open
+    int interruptedBy_ = 0;
 };
 
 // A line of advice after a run-time error whose cause is plain, or "": the

@@ -18,9 +18,11 @@ std::string ExecutableDirectory();
 // Whether a path names a directory.
 bool IsDirectory(const std::string& path);
 
-// From now on Ctrl-C asks the evaluator to stop (nxrun::RequestInterrupt)
-// instead of ending the process.
-void CatchInterrupt();
+// From now on Ctrl-C, SIGTERM and SIGHUP (on Windows: Ctrl-C, Ctrl-Break and
+// the closing of the console) ask the evaluator to stop
+// (nxrun::RequestInterrupt) instead of ending the process, so that the files
+// left open are closed as at the end of a run.
+void CatchSignals();
 
 // Reads the lines typed at the prompt. On a terminal of a build with libedit:
 // line editing, history in ~/.nxrun_history, Ctrl-R search and Tab

@@ -9,7 +9,7 @@
 
 namespace {
 
-void OnInterrupt(int) { nxrun::RequestInterrupt(); }
+void OnSignal(int signal) { nxrun::RequestInterrupt(signal); }
 
 }  // namespace
 
@@ -29,10 +29,17 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-void CatchInterrupt() {
+void CatchSignals() {
     struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART;  // a read or write of the module in progress goes on
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    static_assert(SIGINT == nxrun::kSignalInterrupt && SIGTERM == nxrun::kSignalTerminate &&
+                  SIGHUP == nxrun::kSignalHangUp, "the exit status is 128 and the signal's number");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before = {};
+        sigaction(signal, nullptr, &before);
+        // A signal that the starting process ignores (nohup's SIGHUP) stays ignored.
+        if (before.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+    }
 }
