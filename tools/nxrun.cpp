@@ -208,9 +208,13 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
     return true;
 }
 
-void PrintSyntaxError(const std::string& name, const nxrun::SyntaxError& error) {
+// A syntax error, and a hint after it where the line looks like a habit of
+// another language (x += 1, if x > 0:).
+void PrintSyntaxError(const std::string& name, const nxrun::SyntaxError& error, const std::string& line) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s:%d:%d: %s\n", name.c_str(), error.place.line, error.place.column, error.message.c_str());
+    std::string hint = nxrun::SyntaxHint(line, error);
+    if (!hint.empty()) std::fprintf(stderr, "hint: %s\n", hint.c_str());
 }
 
 // Parses lines into blocks; false after a syntax error (each printed).
@@ -222,14 +226,18 @@ bool Parse(const std::string& name, const std::vector<std::string>& lines, int f
         nxrun::Statement statement;
         nxrun::SyntaxError error;
         bool has = false;
-        if (!nxrun::ParseLine(lines[i], firstLine + static_cast<int>(i), &statement, &has, &error) ||
-            (has && !builder.Add(std::move(statement), &error))) {
-            PrintSyntaxError(name, error);
+        int number = firstLine + static_cast<int>(i);
+        if (!nxrun::ParseLine(lines[i], number, &statement, &has, &error)) {
+            PrintSyntaxError(name, error, lines[i]);
+            builder.AddBroken(lines[i], number);  // its block ends still match
+            parsed = false;
+        } else if (has && !builder.Add(std::move(statement), &error)) {
+            PrintSyntaxError(name, error, lines[i]);
             parsed = false;
         }
     }
     for (const nxrun::SyntaxError& error : builder.Unclosed()) {
-        PrintSyntaxError(name, error);
+        PrintSyntaxError(name, error, "");
         parsed = false;
     }
     *program = builder.Take();
@@ -351,9 +359,13 @@ int Session::RunPrompt() {
         nxrun::Statement statement;
         nxrun::SyntaxError error;
         bool has = false;
-        if (!nxrun::ParseLine(text, number, &statement, &has, &error) ||
-            (has && !builder.Add(std::move(statement), &error))) {
-            PrintSyntaxError(name, error);
+        if (!nxrun::ParseLine(text, number, &statement, &has, &error)) {
+            PrintSyntaxError(name, error, text);
+            builder.AddBroken(text, number);  // a broken block line still opens its block, which is not run
+            continue;
+        }
+        if (has && !builder.Add(std::move(statement), &error)) {
+            PrintSyntaxError(name, error, text);
             continue;
         }
         std::vector<nxrun::Statement> program = builder.Take();

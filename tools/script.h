@@ -102,11 +102,18 @@ public:
     std::vector<Statement> Take();
     // At the end of the input: one error per block still open; clears them.
     std::vector<SyntaxError> Unclosed();
+    // A line that did not parse (its error was reported). When its first
+    // word is a block word (if, elif, else, end, while, for, function), it
+    // still counts as that block line, so that the lines after it are not
+    // misplaced by its absence and the error comes alone; the top-level
+    // statement that it belongs to is dropped when it ends.
+    void AddBroken(const std::string& text, int lineNumber);
 
 private:
     std::vector<Statement>& Current();
     std::vector<Statement> done_;
     std::vector<Statement> open_;  // the blocks being built, innermost last
+    bool broken_ = false;  // the outermost open block has a line that did not parse
 };
 
 // ---- values --------------------------------------------------------------------
@@ -289,6 +296,10 @@ private:
 // the mode its io::file argument was opened with ("" when none).
 std::string HintFor(const std::string& function, int32_t code, const std::vector<Value>& arguments,
                     const std::string& fileMode);
+
+// A line of advice after a syntax error where the line shows a habit of
+// another language (x += 1, 7 // 2, if x > 0:, a block on one line), or "".
+std::string SyntaxHint(const std::string& line, const SyntaxError& error);
 
 // ---- help ---------------------------------------------------------------------------
 // The text of `help` (topic empty) or `help NAME`; false for a NAME without help.
