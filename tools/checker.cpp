@@ -73,7 +73,7 @@ bool Evaluator::Prepare(const std::vector<Statement>& program, std::set<std::str
             Problem(statement.targetPlace, "function \"" + name + "\" is defined twice");
             ok = false;
         } else {
-            functions_[name] = Function{std::make_shared<const Statement>(statement)};
+            functions_[name] = Function{std::make_shared<const Statement>(statement), scriptName_};
         }
     }
     // The top level first, in order; then the functions, which see every

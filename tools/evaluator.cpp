@@ -114,13 +114,36 @@ bool Evaluator::Run(const Statement& statement) {
         CheckInterrupt(statement.place);
         Execute(statement, options_.prompt);
     } catch (const Failure&) {
-        frames_.clear();
+        PrintCallChain();
         return false;
     } catch (const Interrupted&) {
-        frames_.clear();
+        PrintCallChain();
         return false;
     }
     return true;
+}
+
+// After an error inside a script function: the calls that led there, the
+// innermost first, each as the place of the call. Then the frames are
+// dropped, and the messages name the top level's script again.
+void Evaluator::PrintCallChain() {
+    if (frames_.empty()) return;
+    std::fflush(stdout);
+    auto same = [](const Frame& a, const Frame& b) {
+        return a.function == b.function && a.callerScript == b.callerScript && a.called.line == b.called.line &&
+               a.called.column == b.called.column;
+    };
+    for (auto frame = frames_.rbegin(); frame != frames_.rend();) {
+        std::fprintf(stderr, "%s:%d:%d: from the call of %s\n", frame->callerScript.c_str(), frame->called.line,
+                     frame->called.column, frame->function.c_str());
+        auto next = frame + 1;
+        while (next != frames_.rend() && same(*next, *frame)) ++next;  // a recursion: one line, and the count
+        if (next - frame > 1)
+            std::fprintf(stderr, "  (and %d more calls from the same place)\n", static_cast<int>(next - frame - 1));
+        frame = next;
+    }
+    scriptName_ = frames_.front().callerScript;
+    frames_.clear();
 }
 
 Evaluator::Flow Evaluator::ExecuteBlock(const std::vector<Statement>& block) {
@@ -400,9 +423,14 @@ Value Evaluator::CallScriptFunction(const Expression& call, Flavour flavour) {
         frame.variables[definition->parameters[i]] = Evaluate(call.arguments[i], flavour);
     if (frames_.size() >= kMostNestedCalls)
         Fail(call.place, "calls of script functions nested more than " + std::to_string(kMostNestedCalls) + " deep");
+    frame.function = call.name;
+    frame.called = call.place;
+    frame.callerScript = scriptName_;
     frames_.push_back(std::move(frame));
-    ExecuteBlock(definition->body);  // a failure unwinds to Run, which drops every frame
+    scriptName_ = function.script;  // its lines are those of the script that defined it
+    ExecuteBlock(definition->body);  // a failure unwinds to Run, which prints the chain and drops every frame
     Value result = frames_.back().result;
+    scriptName_ = frames_.back().callerScript;
     frames_.pop_back();
     return result;
 }

@@ -239,10 +239,16 @@ private:
     enum class Flow { kNext, kBreak, kContinue, kReturn };
     struct Function {
         std::shared_ptr<const Statement> definition;  // a copy: a prompt line does not live on
+        std::string script;  // where it is defined, for the messages of its lines
     };
     struct Frame {
         std::map<std::string, Value> variables;
         Value result;
+        // The call, for the call chain after an error: the function, and the
+        // place and script of the call.
+        std::string function;
+        Place called;
+        std::string callerScript;
     };
 
     Flow Execute(const Statement& statement, bool show);
@@ -260,6 +266,7 @@ private:
     const Value* Lookup(const std::string& name) const;
     void Store(const std::string& name, const Value& value);
     void CheckInterrupt(const Place& place);
+    void PrintCallChain();
 
     // Checking: what a block may name. `globals` are the top-level variables.
     struct Scope {
