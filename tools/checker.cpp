@@ -147,6 +147,7 @@ void Evaluator::CheckExpression(const Expression& e, Flavour flavour, const Scop
         Problem(e.place, message);
         *ok = false;
     };
+    bool hintFormat = false;  // a call of a registered function with the arguments it takes
     switch (e.kind) {
         case Expression::Kind::kVariable:
             if (scope.names->count(e.name) == 0 && (scope.globals == nullptr || scope.globals->count(e.name) == 0))
@@ -178,6 +179,8 @@ void Evaluator::CheckExpression(const Expression& e, Flavour flavour, const Scop
                 } else if (f->parameterCode >= 0 && given != static_cast<size_t>(f->parameterCode) + 1) {
                     problem(e.name + " takes " + Plural(static_cast<size_t>(f->parameterCode) + 1, "argument") +
                             ", given " + std::to_string(given));
+                } else {
+                    hintFormat = true;
                 }
                 break;
             }
@@ -201,6 +204,10 @@ void Evaluator::CheckExpression(const Expression& e, Flavour flavour, const Scop
             break;
     }
     for (const Expression& argument : e.arguments) CheckExpression(argument, flavour, scope, ok);
+    // After the errors of the arguments: hints are no errors, the check goes on.
+    if (hintFormat) {
+        for (const auto& [place, hint] : FormatHints(e, flavour)) Problem(place, "hint: " + hint);
+    }
 }
 
 }  // namespace nxrun

@@ -159,3 +159,193 @@ std::string SyntaxHint(const std::string& line, const SyntaxError& error) {
 }
 
 }  // namespace nxrun
+
+// ---- hints before a run: literal formats that cannot make sense in the call's flavour --------
+
+namespace nxrun {
+
+namespace {
+
+// What an argument is known to be before the script runs, from its form
+// alone; kUnknown for variables, script functions and whatever else could be
+// anything (no hint is given then).
+enum class Known { kUnknown, kInteger, kReal, kNumber, kAddress, kObject };
+
+Known KnownKind(const Expression& e, Flavour flavour) {
+    using Kind = Expression::Kind;
+    switch (e.kind) {
+        case Kind::kInteger: return Known::kInteger;
+        case Kind::kReal: return Known::kReal;
+        case Kind::kString: return Known::kAddress;
+        case Kind::kConstant: return flavour == Flavour::kInteger ? Known::kInteger : Known::kReal;
+        case Kind::kNew:
+        case Kind::kBraces: return Known::kObject;
+        case Kind::kUnary: {
+            if (e.name == "not") return Known::kInteger;
+            Known operand = KnownKind(e.arguments[0], flavour);
+            return operand == Known::kInteger || operand == Known::kReal ? operand : Known::kUnknown;
+        }
+        case Kind::kBinary: {
+            static const std::set<std::string> arithmetic = {"+", "-", "*", "/", "%"};
+            static const std::set<std::string> logic = {"==", "!=", "<", "<=", ">", ">=", "and", "or"};
+            if (logic.count(e.name) != 0) return Known::kInteger;
+            if (arithmetic.count(e.name) == 0 || e.arguments.size() != 2) return Known::kUnknown;
+            Known a = KnownKind(e.arguments[0], flavour), b = KnownKind(e.arguments[1], flavour);
+            if (a == Known::kInteger && b == Known::kInteger) return Known::kInteger;
+            if ((a == Known::kReal && (b == Known::kInteger || b == Known::kReal)) || (b == Known::kReal && a == Known::kInteger))
+                return Known::kReal;
+            return Known::kUnknown;
+        }
+        case Kind::kCall:
+            // A call of the module gives a number of its flavour, except
+            // io::fopen, which gives its io::file (or 0).
+            if (e.name.compare(0, 4, "io::") == 0 && e.name != "io::fopen")
+                return flavour == Flavour::kInteger ? Known::kInteger : Known::kReal;
+            return Known::kUnknown;
+        default: return Known::kUnknown;
+    }
+}
+
+// One conversion of a literal format: its text as written, its size prefix,
+// its letter, and the first of its argument cells (an index into the call's
+// arguments).
+struct Conversion {
+    std::string spec;
+    std::string prefix;  // "l", "h", "L", "I64", "lI64", ...
+    char letter = 0;
+    size_t argument = 0;
+};
+
+// The conversions of a formatting function's format: "%%" takes no
+// argument, every other conversion one.
+std::vector<Conversion> FormatConversions(const std::string& format, size_t first) {
+    std::vector<Conversion> out;
+    size_t argument = first;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        size_t start = i++;
+        if (i < format.size() && format[i] == '%') continue;
+        if (i < format.size() && std::strchr("-+ #", format[i]) != nullptr) ++i;
+        while (i < format.size() && (std::isdigit(static_cast<unsigned char>(format[i])) || format[i] == '.')) ++i;
+        Conversion c;
+        if (i < format.size() && (format[i] == 'l' || format[i] == 'h')) c.prefix += format[i++];
+        if (format.compare(i, 3, "I64") == 0) {
+            c.prefix += "I64";
+            i += 3;
+        }
+        if (i >= format.size()) break;
+        c.letter = format[i];
+        c.spec = format.substr(start, i - start + 1);
+        c.argument = argument++;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The conversions of a scanning function's format: "%%" and "%*" take no
+// cell, "S" and "%<...>" two, every other conversion one. `offset`: a
+// leading "%&" takes the first cell (io::sscanf, io::nsscanf).
+std::vector<Conversion> ScanConversions(std::string format, size_t first, bool offset) {
+    std::vector<Conversion> out;
+    size_t cell = first;
+    if (offset && format.compare(0, 2, "%&") == 0) {
+        format.erase(0, 2);
+        ++cell;
+    }
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        size_t start = i++;
+        if (i < format.size() && (format[i] == '%' || format[i] == '*')) continue;
+        Conversion c;
+        if (i < format.size() && (format[i] == '[' || format[i] == '<')) {
+            size_t close = format.find(format[i] == '[' ? ']' : '>', i + 1);
+            if (close == std::string::npos) break;
+            i = close;
+        } else {
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+            if (i < format.size() && (format[i] == 'l' || format[i] == 'h' || format[i] == 'L')) c.prefix += format[i++];
+            if (format.compare(i, 3, "I64") == 0) {
+                c.prefix += "I64";
+                i += 3;
+            }
+        }
+        if (i >= format.size()) break;
+        c.letter = format[i];
+        c.spec = format.substr(start, i - start + 1);
+        c.argument = cell;
+        cell += c.letter == 'S' || c.letter == '>' ? 2 : 1;
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool IsOneOf(char letter, const char* letters) { return letter != 0 && std::strchr(letters, letter) != nullptr; }
+
+}  // namespace
+
+std::vector<std::pair<Place, std::string>> FormatHints(const Expression& call, Flavour flavour) {
+    std::vector<std::pair<Place, std::string>> hints;
+    const std::string& name = call.name;
+    bool printing = name == "io::printf" || name == "io::sprintf" || name == "io::fprintf";
+    bool scanning = name == "io::sscanf" || name == "io::nsscanf" || name == "io::fscanf";
+    if (!printing && !scanning) return hints;
+    size_t at = name == "io::printf" ? 0 : 1;  // the format's argument
+    if (call.arguments.size() <= at || call.arguments[at].kind != Expression::Kind::kString) return hints;
+    const Expression& formatArgument = call.arguments[at];
+    std::string format = nxhost::ToUtf8(formatArgument.text);
+    bool integer = flavour == Flavour::kInteger;
+    auto quoted = [](const std::string& spec) { return "\"" + spec + "\""; };
+
+    if (printing) {
+        if (call.arguments.size() == at + 1) return hints;  // a format alone is written as it is
+        for (const Conversion& c : FormatConversions(format, at + 1)) {
+            if (c.argument >= call.arguments.size()) break;  // the module reports it
+            const Expression& argument = call.arguments[c.argument];
+            Known kind = KnownKind(argument, flavour);
+            std::string spec = quoted(c.spec);
+            if (c.letter == 'n' && argument.kind == Expression::Kind::kVariable) {
+                hints.emplace_back(argument.place, spec + " stores the count into its argument, and " + argument.name +
+                                                       " passes a copy: write &" + argument.name);
+            } else if (integer && IsOneOf(c.letter, "eEfgG") && kind == Known::kInteger) {
+                std::string real = argument.kind == Expression::Kind::kInteger
+                                       ? " (" + std::to_string(argument.integer) + ".0)" : "";
+                hints.emplace_back(argument.place, spec + " in the integer flavour reads the 8 bytes of an integer as "
+                                                       "a double: write real: before the statement, or give a real" + real);
+            } else if (integer && IsOneOf(c.letter, "diuC") && kind == Known::kReal) {
+                hints.emplace_back(argument.place, spec + " in the integer flavour reads the 8 bytes of a real as an "
+                                                       "integer: write real: before the statement, or use %f");
+            } else if (!integer && c.letter == 'p' && (kind == Known::kInteger || kind == Known::kReal)) {
+                hints.emplace_back(argument.place, spec + " in the real flavour shows the low half of the double's "
+                                                       "bytes: leave out real:, or use %d");
+            }
+        }
+        return hints;
+    }
+
+    for (const Conversion& c : ScanConversions(format, at + 1, name != "io::fscanf")) {
+        std::string spec = quoted(c.spec);
+        bool cell = IsOneOf(c.letter, "diouxXeEfgGpCn");  // the conversions that store into a value cell
+        bool wide = c.prefix.find_first_of("lLh") != std::string::npos;  // %lf, %Lf, %hf: a 64-bit double
+        if (integer && IsOneOf(c.letter, "eEfgG")) {
+            hints.emplace_back(formatArgument.place,
+                               spec + " in the integer flavour stores the bytes of a " +
+                                   (wide ? "double" : "32-bit float") + " into the integer: write real: before the "
+                                   "statement" + (wide ? "" : " and %l" + std::string(1, c.letter)));
+        } else if (!integer && IsOneOf(c.letter, "eEfgG") && !wide) {
+            hints.emplace_back(formatArgument.place,
+                               spec + " stores a 32-bit float into the low half of the 64-bit real: write %l" +
+                                   std::string(1, c.letter));
+        } else if (!integer && IsOneOf(c.letter, "ouxXp")) {
+            hints.emplace_back(formatArgument.place,
+                               spec + " in the real flavour leaves the integer's bytes in the real: leave out real:");
+        }
+        if (cell && c.argument < call.arguments.size() && call.arguments[c.argument].kind == Expression::Kind::kVariable) {
+            const Expression& argument = call.arguments[c.argument];
+            hints.emplace_back(argument.place, spec + " stores into its argument, and " + argument.name +
+                                                   " passes a copy, which is lost: write &" + argument.name);
+        }
+    }
+    return hints;
+}
+
+}  // namespace nxrun

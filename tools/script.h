@@ -304,6 +304,12 @@ private:
 std::string HintFor(const std::string& function, int32_t code, const std::vector<Value>& arguments,
                     const std::string& fileMode);
 
+// The hints that a call with a literal format gets before the script runs,
+// each with its place: a conversion that cannot make sense in the call's
+// flavour (for an argument whose kind its form shows), and a conversion that
+// stores into an argument given as a plain variable, without "&".
+std::vector<std::pair<Place, std::string>> FormatHints(const Expression& call, Flavour flavour);
+
 // A line of advice after a syntax error where the line shows a habit of
 // another language (x += 1, 7 // 2, if x > 0:, a block on one line), or "".
 std::string SyntaxHint(const std::string& line, const SyntaxError& error);
