@@ -53,7 +53,7 @@ void Evaluator::Problem(const Place& place, const std::string& message) const {
         pending_->emplace_back(place, message);
         return;
     }
-    std::fflush(stdout);  // what the script printed so far comes first on a terminal
+    EndPartialLine();  // what the script printed so far comes first on a terminal, its line ended at the prompt
     std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place.line, place.column, message.c_str());
 }
 

@@ -73,7 +73,10 @@ void Evaluator::CheckInterrupt(const Place& place) {
     int signal = TakeInterrupt();
     if (signal == 0) return;
     interruptedBy_ = signal;
-    if (options_.prompt) std::printf("\n");  // after the "^C" that the terminal shows
+    if (options_.prompt) {
+        std::printf("\n");  // after the "^C" that the terminal shows
+        lineOutput_ = nxhost::OutputCount();
+    }
 #if defined(_WIN32)
     const char* why = signal == kSignalBreak ? " (Ctrl-Break)" : signal == kSignalHangUp ? " (the console was closed)"
                     : signal == kSignalTerminate ? " (the session ends)" : "";
@@ -82,6 +85,13 @@ void Evaluator::CheckInterrupt(const Place& place) {
 #endif
     Problem(place, std::string("interrupted") + why);
     throw Interrupted{};
+}
+
+void Evaluator::EndPartialLine() const {
+    if (options_.prompt && nxhost::OutputCount() != lineOutput_ && nxhost::LastOutputCharacter() != u'\n')
+        std::fputc('\n', stdout);
+    lineOutput_ = nxhost::OutputCount();
+    std::fflush(stdout);
 }
 
 std::vector<std::string> Evaluator::Names() const {
@@ -160,13 +170,19 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
     switch (statement.kind) {
         case Kind::kEvaluate: {
             Value value = Evaluate(statement.expressions[0], statement.flavour);
-            if (show) std::printf("= %s\n", ShowValue(value, false).c_str());
+            if (show) {
+                EndPartialLine();
+                std::printf("= %s\n", ShowValue(value, false).c_str());
+            }
             break;
         }
         case Kind::kAssign: {
             Value value = Evaluate(statement.expressions[0], statement.flavour);
             Store(statement.target, value);
-            if (show) std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
+            if (show) {
+                EndPartialLine();
+                std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
+            }
             break;
         }
         case Kind::kPrint: {
@@ -176,6 +192,7 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
                 line += ShowValue(Evaluate(statement.expressions[i], statement.flavour), true);
             }
             std::printf("%s\n", line.c_str());
+            lineOutput_ = nxhost::OutputCount();  // the line is ended
             break;
         }
         case Kind::kDelete:
@@ -286,7 +303,7 @@ bool Evaluator::CloseFile(const std::string& which, const Value& value, const Pl
     if (result == 0) return true;
     std::string message = "warning: closing the io::file " + which +
                           " failed (io::fclose returned -1); what was written to it may be lost";
-    std::fflush(stdout);
+    EndPartialLine();
     if (place != nullptr)
         std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place->line, place->column, message.c_str());
     else
@@ -491,6 +508,7 @@ void Evaluator::ReportModuleError(const Expression& call, const std::vector<Valu
     const ErrorMeaning* entry = FindMeaning(reported, error.code);
     const char* flavourName = error.flavour == NX_FLAVOUR_INTEGER ? "integer"
                             : error.flavour == NX_FLAVOUR_REAL    ? "real" : "unknown flavour";
+    EndPartialLine();
     std::string about;
     if (entry != nullptr && entry->argument != 0) {
         int chosen = entry->argument;

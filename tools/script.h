@@ -232,6 +232,10 @@ public:
     // The signal that stopped the last Run that returned false, or 0 when a
     // run-time error stopped it.
     int InterruptedBy() const { return interruptedBy_; }
+    // At the prompt: ends a line that the module's output left open (an
+    // io::printf without "\n"), so that a message or a result that follows
+    // starts on a line of its own. Flushes standard output, always.
+    void EndPartialLine() const;
 
 private:
     struct Failure {};      // unwinds after its error was printed
@@ -296,6 +300,7 @@ private:
     };
     std::vector<MadeFile> files_;  // every `new io::file`, closed at the end if still open
     int interruptedBy_ = 0;
+    mutable int64_t lineOutput_ = 0;  // the module's output count when a line of ours last ended
 };
 
 // A line of advice after a run-time error whose cause is plain, or "": the
