@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -294,6 +295,7 @@ public:
 private:
     std::vector<std::string> Candidates() const;
     bool Command(const std::string& text, bool* leave);
+    int RunPromptLine(const std::string& name, const std::string& text, int number, nxrun::BlockBuilder* builder);
 
     const CommandLine& line_;
     nxrun::Evaluator evaluator_;
@@ -342,43 +344,70 @@ int Session::RunPrompt() {
     evaluator_.SetPrompt(true);
     nxrun::BlockBuilder builder;
     std::string text;
+    // The history keeps each top-level statement as one entry, a block with
+    // all its lines; a block recalled from it comes back as one text, whose
+    // lines after the first wait in `queued`.
+    std::string entry;
+    std::deque<std::string> queued;
     bool leave = false;
     for (int number = 1; !leave; ++number) {
-        LineReader::Result got = reader.Read(builder.Open() ? "..> " : "nx> ", &text);
-        if (got == LineReader::Result::kEnd) {
-            std::printf("\n");
-            break;
+        if (!queued.empty()) {
+            text = queued.front();
+            queued.pop_front();
+        } else {
+            LineReader::Result got = reader.Read(builder.Open() ? "..> " : "nx> ", &text);
+            if (got == LineReader::Result::kEnd) {
+                std::printf("\n");
+                break;
+            }
+            int signal = nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
+            if (signal != 0 && signal != nxrun::kSignalInterrupt) return Interrupted(signal);
+            if (got == LineReader::Result::kCancelled) {
+                builder.Unclosed();  // the block being typed is dropped, and not kept in the history
+                entry.clear();
+                continue;
+            }
+            for (size_t newline; (newline = text.rfind('\n')) != std::string::npos; text.erase(newline))
+                queued.push_front(text.substr(newline + 1));
         }
-        int signal = nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
-        if (signal != 0 && signal != nxrun::kSignalInterrupt) return Interrupted(signal);
-        if (got == LineReader::Result::kCancelled) {
-            builder.Unclosed();  // the block being typed is dropped
-            continue;
-        }
-        if (!builder.Open() && Command(text, &leave)) continue;
-        nxrun::Statement statement;
-        nxrun::SyntaxError error;
-        bool has = false;
-        if (!nxrun::ParseLine(text, number, &statement, &has, &error)) {
-            PrintSyntaxError(name, error, text);
-            builder.AddBroken(text, number);  // a broken block line still opens its block, which is not run
-            continue;
-        }
-        if (has && !builder.Add(std::move(statement), &error)) {
-            PrintSyntaxError(name, error, text);
-            continue;
-        }
-        std::vector<nxrun::Statement> program = builder.Take();
-        std::set<std::string> tried = assigned_;  // a refused line assigns nothing
-        if (program.empty() || !evaluator_.Prepare(program, &tried)) continue;
-        assigned_ = tried;
-        for (const nxrun::Statement& each : program) {
-            if (evaluator_.Run(each) || evaluator_.InterruptedBy() == 0) continue;
-            if (evaluator_.InterruptedBy() != nxrun::kSignalInterrupt) return Interrupted(evaluator_.InterruptedBy());
-            break;  // Ctrl-C: back to the prompt
-        }
-        std::fflush(stdout);
+        bool inBlock = builder.Open();
+        entry = inBlock ? entry + "\n" + text : text;
+        int status = kOk;
+        if (inBlock || !Command(text, &leave)) status = RunPromptLine(name, text, number, &builder);
+        // `exit` and `quit` are not kept: recalled, they would end the next session.
+        if (!builder.Open() && !leave && entry.find_first_not_of(" \t\n") != std::string::npos) reader.Remember(entry);
+        if (status != kOk) return status;
     }
+    return kOk;
+}
+
+// One line typed at the prompt: parsed into the block being typed, or run
+// when it completes a top-level statement. kOk, or the exit status when a
+// signal other than Ctrl-C stopped it.
+int Session::RunPromptLine(const std::string& name, const std::string& text, int number,
+                           nxrun::BlockBuilder* builder) {
+    nxrun::Statement statement;
+    nxrun::SyntaxError error;
+    bool has = false;
+    if (!nxrun::ParseLine(text, number, &statement, &has, &error)) {
+        PrintSyntaxError(name, error, text);
+        builder->AddBroken(text, number);  // a broken block line still opens its block, which is not run
+        return kOk;
+    }
+    if (has && !builder->Add(std::move(statement), &error)) {
+        PrintSyntaxError(name, error, text);
+        return kOk;
+    }
+    std::vector<nxrun::Statement> program = builder->Take();
+    std::set<std::string> tried = assigned_;  // a refused line assigns nothing
+    if (program.empty() || !evaluator_.Prepare(program, &tried)) return kOk;
+    assigned_ = tried;
+    for (const nxrun::Statement& each : program) {
+        if (evaluator_.Run(each) || evaluator_.InterruptedBy() == 0) continue;
+        if (evaluator_.InterruptedBy() != nxrun::kSignalInterrupt) return Interrupted(evaluator_.InterruptedBy());
+        break;  // Ctrl-C: back to the prompt
+    }
+    std::fflush(stdout);
     return kOk;
 }
 

@@ -34,10 +34,15 @@ public:
 
     LineReader(bool terminal, Candidates candidates);
     ~LineReader();
-    // One line without its line end. kCancelled: Ctrl-C while typing.
+    // One line without its line end (an entry recalled from the history may
+    // hold several, joined by "\n"). kCancelled: Ctrl-C while typing.
     Result Read(const std::string& prompt, std::string* line);
     // Whether it edits lines (libedit on a terminal).
     bool Edits() const;
+    // Keeps an entry in the history (and its file): a statement as it was
+    // typed, a block with its lines joined by "\n". A reader without
+    // history keeps nothing.
+    void Remember(const std::string& entry);
 
     struct State;
 

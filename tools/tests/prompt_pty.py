@@ -119,10 +119,12 @@ def session(nxrun, workdir, session_path):
                 seen, status = finish(pid, fd, seen)
             if status != int(text):
                 sys.exit("nxrun ended with status %s, expected %s" % (status, text))
-        elif kind == "~":
+        elif kind in ("~", "!~"):
             with open(history, encoding="latin-1") as f:
-                if text not in f.read():
-                    sys.exit("the history file has no %r" % text)
+                kept = f.read()
+            if (text in kept) != (kind == "~"):
+                sys.exit("the history file %s %r; it holds:\n%s"
+                         % ("has no" if kind == "~" else "holds", text, kept))
         else:
             sys.exit("%s: a step that is none of > >| < ~ =: %r" % (session_path, step))
 
