@@ -6,7 +6,7 @@ the signal.
 usage: interrupt.py CASE NXRUN SCRIPT WORKDIR [EMULATOR...]
 
 SCRIPT (interrupt.nx) writes "header line\\n" to out.txt and ready.txt, then
-loops for ever. CASE is a row of CASES; the Windows rows run nxrun.exe under
+loops for ever; the cases of SCRIPTS run another script next to it. CASE is a row of CASES; the Windows rows run nxrun.exe under
 EMULATOR (Wine), the console events through the helper console_event.exe
 (tests/console_event.c), named by the environment variable
 NXRUN_CONSOLE_EVENT. Exit status 77: the system cannot send the event (the
@@ -21,6 +21,8 @@ import sys
 import time
 
 WHERE = r"interrupt\.nx:(13:1|14:3): "  # the while line, or its body
+IN_SPIN = r"interrupt_function\.nx:(11:3|12:5): "
+CHAIN = r"interrupt_function\.nx:16:7: from the call of spin\n"
 CASES = {
     # name: (how, nxrun options, status, standard error, standard input, standard output)
     "sigint": ("SIGINT", [], 130, WHERE + r"interrupted\n", None, ""),
@@ -38,7 +40,11 @@ CASES = {
     "ctrl_c": ("c", [], 130, WHERE + r"interrupted\n", None, ""),
     "wine_sigint": ("SIGINT", [], 130, WHERE + r"interrupted\n", None, ""),
     "ctrl_break": ("break", [], 149, WHERE + r"interrupted \(Ctrl-Break\)\n", None, ""),
+    # In a function: the call chain follows.
+    "in_function": ("SIGTERM", [], 143, IN_SPIN + r"interrupted \(SIGTERM\)\n" + CHAIN, None, ""),
+    "ctrl_c_in_function": ("c", [], 130, IN_SPIN + r"interrupted\n" + CHAIN, None, ""),
 }
+SCRIPTS = {"in_function": "interrupt_function.nx", "ctrl_c_in_function": "interrupt_function.nx"}
 
 
 def main():
@@ -46,6 +52,7 @@ def main():
     nxrun, script, workdir = [os.path.abspath(a) for a in sys.argv[2:5]]
     emulator = sys.argv[5:]
     how, options, status, err, given, out = CASES[case]
+    script = os.path.join(os.path.dirname(script), SCRIPTS.get(case, os.path.basename(script)))
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     shutil.copy(script, workdir)
