@@ -357,6 +357,13 @@ int Session::RunPrompt() {
         } else {
             LineReader::Result got = reader.Read(builder.Open() ? "..> " : "nx> ", &text);
             if (got == LineReader::Result::kEnd) {
+                // The terminal hung up (SIGHUP, then the end of its input):
+                // the files are closed at the end as ever, the status tells it.
+                int signal = nxrun::PendingInterrupt();
+                if (signal == nxrun::kSignalHangUp || signal == nxrun::kSignalTerminate) {
+                    nxrun::TakeInterrupt();
+                    return Interrupted(signal);
+                }
                 std::printf("\n");
                 break;
             }
