@@ -117,7 +117,7 @@ std::string SyntaxHint(const std::string& line, const SyntaxError& error) {
     static const std::set<std::string> blockWords = {"if", "elif", "else", "while", "for", "function", "end"};
 
     // x += 1, x -= 1, ...: NAME OP= EXPR
-    if (here == '=' && std::strchr("+-*/%", before) != nullptr && !word.empty()) {
+    if (here == '=' && before != 0 && std::strchr("+-*/%", before) != nullptr && !word.empty()) {
         size_t op = text.find_first_not_of(" \t", word.size());
         if (op != std::string::npos && text[op] == before && op + 1 < text.size() && text[op + 1] == '=') {
             std::string rest = Trimmed(text.substr(op + 2));
