@@ -77,14 +77,18 @@ void Evaluator::CheckInterrupt(const Place& place) {
         std::printf("\n");  // after the "^C" that the terminal shows
         lineOutput_ = nxhost::OutputCount();
     }
+    Problem(place, InterruptedMessage(signal));
+    throw Interrupted{};
+}
+
+std::string InterruptedMessage(int signal) {
 #if defined(_WIN32)
     const char* why = signal == kSignalBreak ? " (Ctrl-Break)" : signal == kSignalHangUp ? " (the console was closed)"
                     : signal == kSignalTerminate ? " (the session ends)" : "";
 #else
     const char* why = signal == kSignalTerminate ? " (SIGTERM)" : signal == kSignalHangUp ? " (SIGHUP)" : "";
 #endif
-    Problem(place, std::string("interrupted") + why);
-    throw Interrupted{};
+    return std::string("interrupted") + why;
 }
 
 void Evaluator::EndPartialLine() const {

@@ -296,6 +296,7 @@ private:
     std::vector<std::string> Candidates() const;
     bool Command(const std::string& text, bool* leave);
     int RunPromptLine(const std::string& name, const std::string& text, int number, nxrun::BlockBuilder* builder);
+    static int StoppedWaiting(const std::string& name, int number, int signal);
 
     const CommandLine& line_;
     nxrun::Evaluator evaluator_;
@@ -355,20 +356,23 @@ int Session::RunPrompt() {
             text = queued.front();
             queued.pop_front();
         } else {
+            WaitingForLine(true);
             LineReader::Result got = reader.Read(builder.Open() ? "..> " : "nx> ", &text);
+            WaitingForLine(false);
             if (got == LineReader::Result::kEnd) {
-                // The terminal hung up (SIGHUP, then the end of its input):
-                // the files are closed at the end as ever, the status tells it.
+                // SIGTERM, or SIGHUP of a terminal that hung up, ended the
+                // input: the files are closed at the end as ever, the status
+                // tells the signal.
                 int signal = nxrun::PendingInterrupt();
                 if (signal == nxrun::kSignalHangUp || signal == nxrun::kSignalTerminate) {
                     nxrun::TakeInterrupt();
-                    return Interrupted(signal);
+                    return StoppedWaiting(name, number, signal);
                 }
                 std::printf("\n");
                 break;
             }
             int signal = nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
-            if (signal != 0 && signal != nxrun::kSignalInterrupt) return Interrupted(signal);
+            if (signal != 0 && signal != nxrun::kSignalInterrupt) return StoppedWaiting(name, number, signal);
             if (got == LineReader::Result::kCancelled) {
                 builder.Unclosed();  // the block being typed is dropped, and not kept in the history
                 entry.clear();
@@ -386,6 +390,15 @@ int Session::RunPrompt() {
         if (status != kOk) return status;
     }
     return kOk;
+}
+
+// SIGTERM or SIGHUP while the prompt waited for line `number`: said as in a
+// script, at the line that did not come; the exit status.
+int Session::StoppedWaiting(const std::string& name, int number, int signal) {
+    std::printf("\n");  // after the prompt
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s:%d:1: %s\n", name.c_str(), number, nxrun::InterruptedMessage(signal).c_str());
+    return Interrupted(signal);
 }
 
 // One line typed at the prompt: parsed into the block being typed, or run
@@ -470,6 +483,9 @@ int main(int argc, char** argv) {
         status = std::max(status, result);
     }
     int signal = session.InterruptedBy();
+    if (prompt && signal == 0 && (nxrun::PendingInterrupt() == nxrun::kSignalTerminate ||
+                                  nxrun::PendingInterrupt() == nxrun::kSignalHangUp))
+        signal = nxrun::TakeInterrupt();  // came after the script's last statement: no prompt then
     if (prompt && (signal == 0 || signal == nxrun::kSignalInterrupt)) status = session.RunPrompt();  // -i: Ctrl-C gives the prompt
     else if (signal != 0) status = Session::Interrupted(signal);
     return session.Finish(status);

@@ -201,6 +201,8 @@ constexpr int kSignalBreak = 21;      // Ctrl-Break on Windows (the C run time's
 void RequestInterrupt(int signal);
 int TakeInterrupt();
 int PendingInterrupt();  // the number, without taking it
+// "interrupted", with the signal named unless it was Ctrl-C.
+std::string InterruptedMessage(int signal);
 
 struct Options {
     bool prompt = false;    // show the result of each top-level statement

@@ -24,6 +24,11 @@ bool IsDirectory(const std::string& path);
 // left open are closed as at the end of a run.
 void CatchSignals();
 
+// Set while the prompt waits for a line: SIGTERM and SIGHUP then end the wait
+// as the end of the input would (standard input is set to read nothing), so
+// that the session closes its files and ends instead of waiting for a line.
+void WaitingForLine(bool waiting);
+
 // Reads the lines typed at the prompt. On a terminal of a build with libedit:
 // line editing, history in ~/.nxrun_history, Ctrl-R search and Tab
 // completion from `candidates`; otherwise plain lines from standard input.

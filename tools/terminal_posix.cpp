@@ -1,6 +1,7 @@
 // The platform facts nxrun asks about, on POSIX systems.
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,21 @@
 
 namespace {
 
-void OnSignal(int signal) { nxrun::RequestInterrupt(signal); }
+volatile std::sig_atomic_t waitingForLine = 0;
+
+void OnSignal(int signal) {
+    nxrun::RequestInterrupt(signal);
+    if (waitingForLine != 0 && (signal == SIGTERM || signal == SIGHUP)) {
+        // The read in progress (restarted, or tried again by the line
+        // editor) then meets the end of the input. open and dup2 may be
+        // called in a signal handler.
+        int nothing = open("/dev/null", O_RDONLY);
+        if (nothing >= 0) {
+            dup2(nothing, STDIN_FILENO);
+            close(nothing);
+        }
+    }
+}
 
 }  // namespace
 
@@ -28,6 +43,8 @@ bool IsDirectory(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
+
+void WaitingForLine(bool waiting) { waitingForLine = waiting ? 1 : 0; }
 
 void CatchSignals() {
     struct sigaction action = {};

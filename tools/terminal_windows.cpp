@@ -45,3 +45,5 @@ bool IsDirectory(const std::string& path) {
 }
 
 void CatchSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+void WaitingForLine(bool) {}  // a closed console ends the input by itself

@@ -43,8 +43,12 @@ CASES = {
     # In a function: the call chain follows.
     "in_function": ("SIGTERM", [], 143, IN_SPIN + r"interrupted \(SIGTERM\)\n" + CHAIN, None, ""),
     "ctrl_c_in_function": ("c", [], 130, IN_SPIN + r"interrupted\n" + CHAIN, None, ""),
+    # At a prompt on a pipe, waiting for a line (once "nx> " is out): the
+    # wait ends, the file is closed.
+    "prompt_sigterm": ("SIGTERM", ["-i"], 143, r"<stdin>:1:1: interrupted \(SIGTERM\)\n", None, r"nx> \n"),
 }
-SCRIPTS = {"in_function": "interrupt_function.nx", "ctrl_c_in_function": "interrupt_function.nx"}
+SCRIPTS = {"in_function": "interrupt_function.nx", "ctrl_c_in_function": "interrupt_function.nx",
+           "prompt_sigterm": "interrupt_prompt.nx"}
 
 
 def main():
@@ -63,7 +67,15 @@ def main():
         command = emulator + [helper, how, "ready.txt"] + command[len(emulator):]
     child = subprocess.Popen(command, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
-    if how.startswith("SIG"):
+    shown_first = b""
+    if case.startswith("prompt_"):
+        while not shown_first.endswith(b"nx> "):  # the prompt waits for a line
+            piece = child.stdout.read(1)
+            if not piece:
+                sys.exit("no prompt came: " + repr(shown_first))
+            shown_first += piece
+        child.send_signal(getattr(signal, how))
+    elif how.startswith("SIG"):
         deadline = time.time() + 30
         while not (os.path.exists(ready) and os.path.getsize(ready) > 0):
             if time.time() > deadline or child.poll() is not None:
@@ -72,11 +84,13 @@ def main():
             time.sleep(0.05)
         child.send_signal(getattr(signal, how))
     try:
+        if case.startswith("prompt_"):
+            child.wait(timeout=30)  # with its input still open: the signal alone ends the wait
         shown, complaint = child.communicate(given.encode() if given else b"", timeout=60)
     except subprocess.TimeoutExpired:
         child.kill()
         sys.exit("nxrun did not end after " + how)
-    shown = shown.decode().replace("\r\n", "\n")
+    shown = (shown_first + shown).decode().replace("\r\n", "\n")
     complaint = complaint.decode().replace("\r\n", "\n")
     if child.returncode == 122 and how in ("c", "break"):
         print(complaint, end="")

@@ -2,7 +2,7 @@
 
 usage: prompt_pty.py NXRUN MODULE WORKDIR transcript INPUT EXPECTED
        prompt_pty.py NXRUN MODULE WORKDIR session SESSION
-       prompt_pty.py NXRUN MODULE WORKDIR hangup
+       prompt_pty.py NXRUN MODULE WORKDIR (hangup | terminate)
 
 transcript: types each line of INPUT after the prompt before it appeared,
 ends with Ctrl-D, and compares everything the terminal showed (echoed
@@ -15,12 +15,15 @@ with a fresh home directory, so that the history file is its own.
 hangup: writes a line to a file at the prompt, then closes the terminal (the
 session's end of it hangs up: SIGHUP, then the end of the input), and checks
 that the file was closed with its line and that the status is 129.
+terminate: the same with a SIGTERM while the prompt waits for a line: status
+143.
 The terminal is "dumb", so that the editor draws with plain characters.
 """
 import os
 import pty
 import re
 import select
+import signal
 import sys
 
 PROMPTS = (b"nx> ", b"..> ")
@@ -134,7 +137,7 @@ def session(nxrun, workdir, session_path):
             sys.exit("%s: a step that is none of > >| < ~ =: %r" % (session_path, step))
 
 
-def hangup(nxrun, workdir):
+def hangup(nxrun, workdir, mode):
     pid, fd, _ = start(nxrun, workdir)
     seen, _ = read(fd, True, b"")
     out = os.path.join(workdir, "hangup.txt")
@@ -143,22 +146,28 @@ def hangup(nxrun, workdir):
     for line in (b"f = new io::file\r", b'io::fopen(f, "hangup.txt", "w")\r', b'io::fprintf(f, "kept\\n")\r'):
         os.write(fd, line)
         seen, _ = read(fd, True, seen)
-    os.close(fd)  # the terminal goes away
-    _, status = os.waitpid(pid, 0)
-    status = os.waitstatus_to_exitcode(status)
+    if mode == "hangup":
+        os.close(fd)  # the terminal goes away
+        _, status = os.waitpid(pid, 0)
+        status = os.waitstatus_to_exitcode(status)
+        expected = 129
+    else:
+        os.kill(pid, signal.SIGTERM)  # while it waits for the next line
+        seen, status = finish(pid, fd, seen)
+        expected = 143
     with open(out, "rb") as f:
         written = f.read()
-    if status != 129 or written != b"kept\n":
-        sys.exit("after the hang-up: status %d (expected 129), hangup.txt holds %r (expected b'kept\\n')"
-                 % (status, written))
+    if status != expected or written != b"kept\n":
+        sys.exit("after the %s: status %d (expected %d), hangup.txt holds %r (expected b'kept\\n')"
+                 % (mode, status, expected, written))
 
 
 def main():
     nxrun, module, workdir, mode = [os.path.abspath(a) for a in sys.argv[1:4]] + [sys.argv[4]]
     if mode == "transcript":
         transcript(nxrun, module, workdir, sys.argv[5], sys.argv[6])
-    elif mode == "hangup":
-        hangup(nxrun, workdir)
+    elif mode in ("hangup", "terminate"):
+        hangup(nxrun, workdir, mode)
     else:
         session(nxrun, workdir, sys.argv[5])
 
