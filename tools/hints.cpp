@@ -150,8 +150,13 @@ std::string SyntaxHint(const std::string& line, const SyntaxError& error) {
             return "a block line has no \":\" at its end: write " + head;
         if (found == "\"then\"" || found == "\"do\"")
             return "a block line has no " + found + ": write " + head + ", and the block's statements on the lines after it";
-        if (message.compare(0, 8, "expected") == 0 && found.size() > 2 && found[0] == '"' &&
-            std::isalpha(static_cast<unsigned char>(found[1])))
+        // A statement after the block word (function g(x) return x end):
+        // a keyword that starts one, or a line that ends with "end".
+        static const std::set<std::string> starts = {"\"return\"", "\"print\"", "\"end\"", "\"break\"",
+                                                     "\"continue\"", "\"delete\"", "\"if\"", "\"while\"",
+                                                     "\"for\"", "\"else\"", "\"elif\""};
+        bool oneLine = starts.count(found) != 0 || (found.size() > 2 && found[0] == '"' && EndsWith(Trimmed(line), " end"));
+        if (message.compare(0, 8, "expected") == 0 && oneLine)
             return "each block keyword stands on a line of its own: write " + head +
                    " alone on its line, the block's statements on the lines after it, and end on a line of its own";
     }
@@ -169,7 +174,7 @@ namespace {
 // What an argument is known to be before the script runs, from its form
 // alone; kUnknown for variables, script functions and whatever else could be
 // anything (no hint is given then).
-enum class Known { kUnknown, kInteger, kReal, kNumber, kAddress, kObject };
+enum class Known { kUnknown, kInteger, kReal, kAddress, kObject };
 
 Known KnownKind(const Expression& e, Flavour flavour) {
     using Kind = Expression::Kind;
