@@ -18,7 +18,7 @@ namespace nxrun {
 
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+volatile std::sig_atomic_t interruptRequested = 0;  // the signal's number, 0 for none
 
 constexpr size_t kMostNestedCalls = 200;  // script functions calling script functions
 
@@ -56,23 +56,48 @@ bool IsOpen(uint64_t handle) {
 
 }  // namespace
 
-void RequestInterrupt() { interruptRequested = 1; }
-bool TakeInterrupt() {
-    if (interruptRequested == 0) return false;
+void RequestInterrupt(int signal) { interruptRequested = signal; }
+int TakeInterrupt() {
+    int signal = interruptRequested;
     interruptRequested = 0;
-    return true;
+    return signal;
 }
+int PendingInterrupt() { return interruptRequested; }
 
 void Evaluator::Fail(const Place& place, const std::string& message) const {
     Problem(place, message);
     throw Failure{};
 }
 
+// Stops the run when a signal asked for it: "interrupted" at the statement
+// that would run next, with the signal named unless it was Ctrl-C.
 void Evaluator::CheckInterrupt(const Place& place) {
-    if (!TakeInterrupt()) return;
-    if (options_.prompt) std::printf("\n");  // after the "^C" that the terminal shows
-    Problem(place, "interrupted");
+    int signal = TakeInterrupt();
+    if (signal == 0) return;
+    interruptedBy_ = signal;
+    if (options_.prompt) {
+        std::printf("\n");  // after the "^C" that the terminal shows
+        lineOutput_ = nxhost::OutputCount();
+    }
+    Problem(place, InterruptedMessage(signal));
     throw Interrupted{};
+}
+
+std::string InterruptedMessage(int signal) {
+#if defined(_WIN32)
+    const char* why = signal == kSignalBreak ? " (Ctrl-Break)" : signal == kSignalHangUp ? " (the console was closed)"
+                    : signal == kSignalTerminate ? " (the session ends)" : "";
+#else
+    const char* why = signal == kSignalTerminate ? " (SIGTERM)" : signal == kSignalHangUp ? " (SIGHUP)" : "";
+#endif
+    return std::string("interrupted") + why;
+}
+
+void Evaluator::EndPartialLine() const {
+    if (options_.prompt && nxhost::OutputCount() != lineOutput_ && nxhost::LastOutputCharacter() != u'\n')
+        std::fputc('\n', stdout);
+    lineOutput_ = nxhost::OutputCount();
+    std::fflush(stdout);
 }
 
 std::vector<std::string> Evaluator::Names() const {
@@ -101,20 +126,47 @@ void Evaluator::Store(const std::string& name, const Value& value) {
 
 bool Evaluator::Run(const Statement& statement) {
     bool ran = true;
+    interruptedBy_ = 0;
     try {
         CheckInterrupt(statement.place);
         Execute(statement, options_.prompt);
     } catch (const Failure&) {
+        PrintCallChain();
         ran = false;
     } catch (const Interrupted&) {
+        PrintCallChain();
         ran = false;
     } catch (const Exiting& exit) {
         exitStatus_ = exit.status;
         ran = false;
+        if (!frames_.empty()) scriptName_ = frames_.front().callerScript;  // exit inside a function
     }
     frames_.clear();
     GiveBackTemporaries();
     return ran;
+}
+
+// After an error inside a script function: the calls that led there, the
+// innermost first, each as the place of the call. Then the frames are
+// dropped, and the messages name the top level's script again.
+void Evaluator::PrintCallChain() {
+    if (frames_.empty()) return;
+    std::fflush(stdout);
+    auto same = [](const Frame& a, const Frame& b) {
+        return a.function == b.function && a.callerScript == b.callerScript && a.called.line == b.called.line &&
+               a.called.column == b.called.column;
+    };
+    for (auto frame = frames_.rbegin(); frame != frames_.rend();) {
+        std::fprintf(stderr, "%s:%d:%d: from the call of %s\n", frame->callerScript.c_str(), frame->called.line,
+                     frame->called.column, frame->function.c_str());
+        auto next = frame + 1;
+        while (next != frames_.rend() && same(*next, *frame)) ++next;  // a recursion: one line, and the count
+        if (next - frame > 1)
+            std::fprintf(stderr, "  (and %d more calls from the same place)\n", static_cast<int>(next - frame - 1));
+        frame = next;
+    }
+    scriptName_ = frames_.front().callerScript;
+    frames_.clear();
 }
 
 Evaluator::Flow Evaluator::ExecuteBlock(const std::vector<Statement>& block) {
@@ -132,13 +184,19 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
     switch (statement.kind) {
         case Kind::kEvaluate: {
             Value value = Evaluate(statement.expressions[0], statement.flavour);
-            if (show) std::printf("= %s\n", ShowValue(value, false).c_str());
+            if (show) {
+                EndPartialLine();
+                std::printf("= %s\n", ShowValue(value, false).c_str());
+            }
             break;
         }
         case Kind::kAssign: {
             Value value = Evaluate(statement.expressions[0], statement.flavour);
             Store(statement.target, value);
-            if (show) std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
+            if (show) {
+                EndPartialLine();
+                std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
+            }
             break;
         }
         case Kind::kPrint: {
@@ -148,6 +206,7 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
                 line += ShowValue(Evaluate(statement.expressions[i], statement.flavour), true);
             }
             std::printf("%s\n", line.c_str());
+            lineOutput_ = nxhost::OutputCount();  // the line is ended
             break;
         }
         case Kind::kDelete:
@@ -284,7 +343,7 @@ bool Evaluator::CloseFile(const std::string& which, const Value& value, const Pl
     if (result == 0) return true;
     std::string message = "warning: closing the io::file " + which +
                           " failed (io::fclose returned -1); what was written to it may be lost";
-    std::fflush(stdout);
+    EndPartialLine();
     if (place != nullptr)
         std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place->line, place->column, message.c_str());
     else
@@ -433,9 +492,14 @@ Value Evaluator::CallScriptFunction(const Expression& call, Flavour flavour) {
     if (frames_.size() >= kMostNestedCalls)
         Fail(call.place, "calls of script functions nested more than " + std::to_string(kMostNestedCalls) + " deep");
     frame.firstTemporary = frame.lookedAt = temporaries_.Mark();
+    frame.function = call.name;
+    frame.called = call.place;
+    frame.callerScript = scriptName_;
     frames_.push_back(std::move(frame));
-    ExecuteBlock(definition->body);  // a failure unwinds to Run, which drops every frame
+    scriptName_ = function.script;  // its lines are those of the script that defined it
+    ExecuteBlock(definition->body);  // a failure unwinds to Run, which prints the chain and drops every frame
     Value result = frames_.back().result;
+    scriptName_ = frames_.back().callerScript;
     frames_.pop_back();
     return result;
 }
@@ -496,6 +560,7 @@ void Evaluator::ReportModuleError(const Expression& call, const std::vector<Valu
     const ErrorMeaning* entry = FindMeaning(reported, error.code);
     const char* flavourName = error.flavour == NX_FLAVOUR_INTEGER ? "integer"
                             : error.flavour == NX_FLAVOUR_REAL    ? "real" : "unknown flavour";
+    EndPartialLine();
     std::string about;
     if (entry != nullptr && entry->argument != 0) {
         int chosen = entry->argument;

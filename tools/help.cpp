@@ -18,6 +18,10 @@ const char kGuide[] =
     "  function add(a, b) / return a + b / end\n"
     "  f = new io::file   s = wchar_s(\"text\")   b = reserve(40)   text(b)   len(s)   delete f\n"
     "  exit [N]   ends the script with status N\n"
+    "  io::sscanf(s, \"%d %s\", &n, w)  &n: n receives what the call stores (n alone passes a copy);\n"
+    "                                 a %s target is a string object, w = wchar_s(1)\n"
+    "  the scanners return the count of arguments when all were read (4 here), not of\n"
+    "  the values read: test == 4, not == 2 (and never == 1, a C habit)\n"
     "commands: help io::NAME (a function: its calls, result and error codes),\n"
     "  exit or quit (or Ctrl-D); Ctrl-C cancels the line or stops a running loop.\n"
     "functions:";
@@ -41,6 +45,13 @@ bool HelpText(const std::string& topic, std::string* text) {
         for (const FunctionHelp& entry : FunctionHelps()) *text += std::string(" ") + entry.function;
         *text += "\n";
         return true;
+    }
+    // printf, SEEK_SET: the names of the module have the prefix io::
+    if (topic.find("::") == std::string::npos && (FindHelp("io::" + topic) != nullptr ||
+                                                  nxhost::Find(NX_KIND_INTEGER_CONSTANT, nxhost::FromUtf8("io::" + topic)) != nullptr)) {
+        bool found = HelpText("io::" + topic, text);
+        *text = topic + " is io::" + topic + " here (the module's names start with io::):\n" + *text;
+        return found;
     }
     if (const FunctionHelp* entry = FindHelp(topic)) {
         *text = std::string(entry->function) + ": " + entry->summary + "\n";

@@ -106,11 +106,18 @@ public:
     std::vector<Statement> Take();
     // At the end of the input: one error per block still open; clears them.
     std::vector<SyntaxError> Unclosed();
+    // A line that did not parse (its error was reported). When its first
+    // word is a block word (if, elif, else, end, while, for, function), it
+    // still counts as that block line, so that the lines after it are not
+    // misplaced by its absence and the error comes alone; the top-level
+    // statement that it belongs to is dropped when it ends.
+    void AddBroken(const std::string& text, int lineNumber);
 
 private:
     std::vector<Statement>& Current();
     std::vector<Statement> done_;
     std::vector<Statement> open_;  // the blocks being built, innermost last
+    bool broken_ = false;  // the outermost open block has a line that did not parse
 };
 
 // ---- values --------------------------------------------------------------------
@@ -227,10 +234,19 @@ std::pair<int, int> BuiltInArity(const std::string& name);
 // scratch(NAME): the path of NAME in nxrun's own temporary folder (scratch.cpp).
 bool ScratchPath(const std::string& name, std::string* path, std::string* problem);
 
-// Ctrl-C: the prompt's signal handler sets the request, the evaluator takes it
+// Ctrl-C, SIGTERM and SIGHUP (Ctrl-C and Ctrl-Break on Windows): the signal
+// handler sets the request with the signal's number, the evaluator takes it
 // between statements (a call of the module in progress finishes first).
-void RequestInterrupt();
-bool TakeInterrupt();
+// TakeInterrupt gives the number and clears the request (0: none).
+constexpr int kSignalInterrupt = 2;   // Ctrl-C: SIGINT's number, exit status 130
+constexpr int kSignalHangUp = 1;      // SIGHUP (a Windows console closed), 129
+constexpr int kSignalTerminate = 15;  // SIGTERM, 143
+constexpr int kSignalBreak = 21;      // Ctrl-Break on Windows (the C run time's SIGBREAK), 149
+void RequestInterrupt(int signal);
+int TakeInterrupt();
+int PendingInterrupt();  // the number, without taking it
+// "interrupted", with the signal named unless it was Ctrl-C.
+std::string InterruptedMessage(int signal);
 
 struct Options {
     bool prompt = false;    // show the result of each top-level statement
@@ -265,6 +281,13 @@ public:
         if (exitStatus_ >= 0) *status = exitStatus_;
         return exitStatus_ >= 0;
     }
+    // The signal that stopped the last Run that returned false, or 0 when a
+    // run-time error stopped it.
+    int InterruptedBy() const { return interruptedBy_; }
+    // At the prompt: ends a line that the module's output left open (an
+    // io::printf without "\n"), so that a message or a result that follows
+    // starts on a line of its own. Flushes standard output, always.
+    void EndPartialLine() const;
 
 private:
     struct Failure {};      // unwinds after its error was printed
@@ -275,6 +298,7 @@ private:
     enum class Flow { kNext, kBreak, kContinue, kReturn };
     struct Function {
         std::shared_ptr<const Statement> definition;  // a copy: a prompt line does not live on
+        std::string script;  // where it is defined, for the messages of its lines
     };
     struct Frame {
         std::map<std::string, Value> variables;
@@ -286,6 +310,11 @@ private:
         // The mark when its statements last gave temporaries back: until a
         // new one is made (here or in a call), there is nothing new to give.
         uint64_t lookedAt = 0;
+        // The call, for the call chain after an error: the function, and the
+        // place and script of the call.
+        std::string function;
+        Place called;
+        std::string callerScript;
     };
 
     Flow Execute(const Statement& statement, bool show);
@@ -315,6 +344,7 @@ private:
     const Value* Lookup(const std::string& name) const;
     void Store(const std::string& name, const Value& value);
     void CheckInterrupt(const Place& place);
+    void PrintCallChain();
 
     // Checking: what a block may name. `globals` are the top-level variables.
     struct Scope {
@@ -346,6 +376,8 @@ private:
     TemporaryStrings temporaries_;
     uint64_t lookedAt_ = 0;  // Frame::lookedAt of the top level
     int exitStatus_ = -1;  // set by `exit`
+    int interruptedBy_ = 0;
+    mutable int64_t lineOutput_ = 0;  // the module's output count when a line of ours last ended
 };
 
 // A line of advice after a run-time error whose cause is plain, or "": the
@@ -353,6 +385,16 @@ private:
 // the mode its io::file argument was opened with ("" when none).
 std::string HintFor(const std::string& function, int32_t code, const std::vector<Value>& arguments,
                     const std::string& fileMode);
+
+// The hints that a call with a literal format gets before the script runs,
+// each with its place: a conversion that cannot make sense in the call's
+// flavour (for an argument whose kind its form shows), and a conversion that
+// stores into an argument given as a plain variable, without "&".
+std::vector<std::pair<Place, std::string>> FormatHints(const Expression& call, Flavour flavour);
+
+// A line of advice after a syntax error where the line shows a habit of
+// another language (x += 1, 7 // 2, if x > 0:, a block on one line), or "".
+std::string SyntaxHint(const std::string& line, const SyntaxError& error);
 
 // ---- help ---------------------------------------------------------------------------
 // The text of `help` (topic empty) or `help NAME`; false for a NAME without help.

@@ -5,6 +5,7 @@
 #   SCRIPT       a script, copied into WORKDIR and run by its bare name, so
 #                that messages name it the same way everywhere (optional)
 #   ARGS         further arguments, |-separated (optional)
+#   DATA         files copied into WORKDIR, |-separated (optional)
 #   INPUT        a file fed to standard input (optional)
 #   STATUS       the expected exit status
 #   OUT_FILE     the expected standard output, or OUT_TEXT inline with "\\n"
@@ -42,6 +43,10 @@ if(DEFINED SCRIPT)
   get_filename_component(name "${SCRIPT}" NAME)
   file(COPY "${SCRIPT}" DESTINATION "${WORKDIR}")
   list(APPEND command "${name}")
+endif()
+if(DEFINED DATA)
+  string(REPLACE "|" ";" data "${DATA}")
+  file(COPY ${data} DESTINATION "${WORKDIR}")
 endif()
 set(input_option)
 if(DEFINED INPUT)
