@@ -64,6 +64,9 @@ void Reset(const DataLibraryOptions& options) {
     e.outputPieces.clear();
     e.outputCount = 0;
     e.pool.Clear();
+    e.refuseInsertKeyFrom = 0;
+    e.insertKeyCalls = 0;
+    e.poolFault = PoolFault::kNone;
     data::ResetLibrary();
     // The data-object library's operations first, then the output function:
     // the key table is searched in this order.
@@ -178,6 +181,12 @@ void ClearOutput() {
 }
 
 void* MessageKeyValue() { return KeyValue(NX_KEY_NAME_MESSAGE, NX_KEY_MESSAGE); }
+
+void RefuseInsertKeyFrom(int32_t call) {
+    engine().refuseInsertKeyFrom = call > 0 ? call : 0;
+    engine().insertKeyCalls = 0;
+}
+void SetPoolFault(PoolFault fault) { engine().poolFault = fault; }
 
 Pool& CallPool() { return engine().pool; }
 void* CallHandle() { return &engine().frame; }

@@ -55,6 +55,11 @@ struct NXHOST_INTERNAL Engine {
 
     Pool pool;
     CallFrame frame{&pool};
+
+    // The faults of a hostile host (nxhost.h), all off after Reset.
+    int32_t refuseInsertKeyFrom = 0;  // the count of InsertKey calls from which it refuses; 0: never
+    int32_t insertKeyCalls = 0;       // InsertKey calls since that switch
+    PoolFault poolFault = PoolFault::kNone;
 };
 
 // Made at the first use, never destroyed: operations may run at exit. The

@@ -12,3 +12,15 @@
 #else
 #define NXHOST_INTERNAL __attribute__((visibility("hidden")))
 #endif
+
+#include <cstddef>
+
+namespace nxhost {
+
+// Memory of `bytes` bytes, readable and writable, that ends where a page
+// begins that allows no access at all (mprotect, VirtualProtect); null when
+// none could be had. UnmapGuarded gives it back, with the same size.
+NXHOST_INTERNAL void* MapBeforeGuardPage(size_t bytes);
+NXHOST_INTERNAL void UnmapGuarded(void* memory, size_t bytes);
+
+}  // namespace nxhost
