@@ -182,12 +182,6 @@ void ClearOutput() {
 
 void* MessageKeyValue() { return KeyValue(NX_KEY_NAME_MESSAGE, NX_KEY_MESSAGE); }
 
-void RefuseInsertKeyFrom(int32_t call) {
-    engine().refuseInsertKeyFrom = call > 0 ? call : 0;
-    engine().insertKeyCalls = 0;
-}
-void SetPoolFault(PoolFault fault) { engine().poolFault = fault; }
-
 Pool& CallPool() { return engine().pool; }
 void* CallHandle() { return &engine().frame; }
 

@@ -62,6 +62,12 @@ struct NXHOST_INTERNAL Engine {
     PoolFault poolFault = PoolFault::kNone;
 };
 
+// The faults of a hostile host (faults.cpp), away from the operations' own
+// code: GetForStr's out-arguments for `fault`, and whether this InsertKey
+// call is one that refuses (counting it).
+NXHOST_INTERNAL void GiveFaultyPool(PoolFault fault, Pool& real, NxChar** pool, int32_t* min, int32_t* max);
+NXHOST_INTERNAL bool RefusesInsertKey(Engine& e);
+
 // Made at the first use, never destroyed: operations may run at exit. The
 // engine runs on one thread, so a plain pointer does (and the accessor stays
 // small enough to be inlined into every host operation).

@@ -15,34 +15,6 @@ namespace nxhost {
 Engine* engineInstance = nullptr;
 
 
-namespace {
-
-// GetForStr of a hostile host (SetPoolFault).
-__attribute__((noinline)) void GiveFaultyPool(PoolFault fault, Pool& real, NxChar** pool, int32_t* min, int32_t* max) {
-    switch (fault) {
-        case PoolFault::kNullPool:
-            *pool = nullptr;
-            *min = real.min();
-            *max = real.max();
-            break;
-        case PoolFault::kEmptyRange:
-            *pool = real.data();
-            *min = 0;
-            *max = -1;
-            break;
-        case PoolFault::kInvertedRange:
-            *pool = real.data();
-            *min = real.max();
-            *max = real.min();
-            break;
-        case PoolFault::kNone:  // not called for it
-        case PoolFault::kNothing:
-            break;
-    }
-}
-
-}  // namespace
-
 // ---- host operations, exported by name ------------------------------------------------------
 
 extern "C" {
@@ -119,7 +91,7 @@ NX_EXPORT int32_t NX_CDECL InsertKey(const char* key, int32_t length, int32_t ty
     Engine& e = engine();
     ++e.counts.insertKey;
     if (key == nullptr || length < 0) return 1;
-    if (e.refuseInsertKeyFrom > 0 && ++e.insertKeyCalls >= e.refuseInsertKeyFrom) return 1;  // a hostile host
+    if (__builtin_expect(e.refuseInsertKeyFrom > 0, 0) && RefusesInsertKey(e)) return 1;  // a hostile host
     e.keys.Put(key, static_cast<size_t>(length), type, value);
     return 0;
 }
