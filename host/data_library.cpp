@@ -165,7 +165,7 @@ int32_t NX_CDECL RegNxDataTypeOperation(int32_t mode, void* p, NxDestroyCallback
     return 0;
 }
 
-bool NX_CDECL IsNxDataOperation(uint32_t low, uint32_t high, int32_t* type) {
+NXHOST_HOT bool NX_CDECL IsNxDataOperation(uint32_t low, uint32_t high, int32_t* type) {
     Library& l = library();
     auto found = high == 0 ? l.objects.find(low) : l.objects.end();
     bool known = found != l.objects.end();

@@ -243,7 +243,7 @@ Function::Function(int32_t kind, const Text& name, size_t cellCount) {
     else realCells_.reset(new double[cellCount]);
 }
 
-int64_t Function::CallInteger(std::vector<int64_t>& cells, bool* refused) {
+NXHOST_HOT int64_t Function::CallInteger(std::vector<int64_t>& cells, bool* refused) {
     bool ok = kind_ == NX_KIND_INTEGER_FUNCTION && cells.size() == count_;
     if (refused != nullptr) *refused = !ok;
     if (!ok) return 0;

@@ -13,6 +13,12 @@
 #define NXHOST_INTERNAL __attribute__((visibility("hidden")))
 #endif
 
+// The operations every script call runs begin a cache line each, so that
+// what they cost does not depend on how much code comes before them in the
+// library: a few bytes more in an earlier function moved them and made one
+// host call 17 -> 21 ns in bench/run.
+#define NXHOST_HOT __attribute__((aligned(64)))
+
 #include <cstddef>
 
 namespace nxhost {
