@@ -34,6 +34,8 @@ struct Library {
     std::map<int32_t, TypeCallbacks> types;     // registered types by id
     int32_t nextTypeId = 1000;
     bool refuseNewArrays = false;
+    int32_t refuseNewArraysFrom = 0;  // the count of NewNxDataArray calls from which it refuses; 0: never
+    int32_t newArrayCalls = 0;        // NewNxDataArray calls since that switch
     bool refuseTypeRegistration = false;
     int32_t unknownFrees = 0;
 };
@@ -163,7 +165,7 @@ int32_t NX_CDECL RegNxDataTypeOperation(int32_t mode, void* p, NxDestroyCallback
     return 0;
 }
 
-bool NX_CDECL IsNxDataOperation(uint32_t low, uint32_t high, int32_t* type) {
+NXHOST_HOT bool NX_CDECL IsNxDataOperation(uint32_t low, uint32_t high, int32_t* type) {
     Library& l = library();
     auto found = high == 0 ? l.objects.find(low) : l.objects.end();
     bool known = found != l.objects.end();
@@ -172,7 +174,9 @@ bool NX_CDECL IsNxDataOperation(uint32_t low, uint32_t high, int32_t* type) {
 }
 
 bool NX_CDECL NewNxDataArrayOperation(int32_t type, int32_t* descriptor, void** header, void** data) {
-    if (library().refuseNewArrays || descriptor == nullptr || header == nullptr || data == nullptr) return false;
+    Library& l = library();
+    if (l.refuseNewArrays || descriptor == nullptr || header == nullptr || data == nullptr) return false;
+    if (l.refuseNewArraysFrom > 0 && ++l.newArrayCalls >= l.refuseNewArraysFrom) return false;
     return MakeArray(type, descriptor[0], descriptor[1], header, data);
 }
 
@@ -204,6 +208,8 @@ void ResetLibrary() {
     Library& l = library();
     l.types.clear();
     l.refuseNewArrays = false;
+    l.refuseNewArraysFrom = 0;
+    l.newArrayCalls = 0;
     l.refuseTypeRegistration = false;
     l.unknownFrees = 0;
 }
@@ -319,6 +325,10 @@ void* Payload(uint64_t handle) {
 
 int32_t RegisteredTypeCount() { return static_cast<int32_t>(library().types.size()); }
 void RefuseNewArrays(bool refuse) { library().refuseNewArrays = refuse; }
+void RefuseNewArraysFrom(int32_t call) {
+    library().refuseNewArraysFrom = call > 0 ? call : 0;
+    library().newArrayCalls = 0;
+}
 void RefuseTypeRegistration(bool refuse) { library().refuseTypeRegistration = refuse; }
 int32_t LiveArrayCount() { return static_cast<int32_t>(library().liveArrays.size()); }
 int32_t UnknownFreeCount() { return library().unknownFrees; }

@@ -66,6 +66,9 @@ void Reset(const DataLibraryOptions& options) {
     e.outputCount = 0;
     e.lastOutput = 0;
     e.pool.Clear();
+    e.refuseInsertKeyFrom = 0;
+    e.insertKeyCalls = 0;
+    e.poolFault = PoolFault::kNone;
     data::ResetLibrary();
     // The data-object library's operations first, then the output function:
     // the key table is searched in this order.
@@ -243,7 +246,7 @@ Function::Function(int32_t kind, const Text& name, size_t cellCount) {
     else realCells_.reset(new double[cellCount]);
 }
 
-int64_t Function::CallInteger(std::vector<int64_t>& cells, bool* refused) {
+NXHOST_HOT int64_t Function::CallInteger(std::vector<int64_t>& cells, bool* refused) {
     bool ok = kind_ == NX_KIND_INTEGER_FUNCTION && cells.size() == count_;
     if (refused != nullptr) *refused = !ok;
     if (!ok) return 0;

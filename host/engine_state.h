@@ -56,7 +56,18 @@ struct NXHOST_INTERNAL Engine {
 
     Pool pool;
     CallFrame frame{&pool};
+
+    // The faults of a hostile host (nxhost.h), all off after Reset.
+    int32_t refuseInsertKeyFrom = 0;  // the count of InsertKey calls from which it refuses; 0: never
+    int32_t insertKeyCalls = 0;       // InsertKey calls since that switch
+    PoolFault poolFault = PoolFault::kNone;
 };
+
+// The faults of a hostile host (faults.cpp), away from the operations' own
+// code: GetForStr's out-arguments for `fault`, and whether this InsertKey
+// call is one that refuses (counting it).
+NXHOST_INTERNAL void GiveFaultyPool(PoolFault fault, Pool& real, NxChar** pool, int32_t* min, int32_t* max);
+NXHOST_INTERNAL bool RefusesInsertKey(Engine& e);
 
 // Made at the first use, never destroyed: operations may run at exit. The
 // engine runs on one thread, so a plain pointer does (and the accessor stays

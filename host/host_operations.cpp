@@ -67,7 +67,7 @@ NX_EXPORT int32_t NX_CDECL DeleteConstOrFunction(int32_t kind, const NxChar* nam
     return e.registry.erase(RegistryKey(kind, text)) != 0 ? 0 : 1;
 }
 
-NX_EXPORT void NX_CDECL GetForStr(void* callHandle, NxChar** pool, int32_t* min, int32_t* max) {
+NX_EXPORT NXHOST_HOT void NX_CDECL GetForStr(void* callHandle, NxChar** pool, int32_t* min, int32_t* max) {
     Engine& e = engine();
     ++e.counts.getForStr;
     auto* frame = static_cast<CallFrame*>(callHandle);
@@ -77,21 +77,26 @@ NX_EXPORT void NX_CDECL GetForStr(void* callHandle, NxChar** pool, int32_t* min,
         *max = -1;
         return;
     }
+    if (__builtin_expect(e.poolFault != PoolFault::kNone, 0)) {
+        GiveFaultyPool(e.poolFault, *frame->pool, pool, min, max);
+        return;
+    }
     *pool = frame->pool->data();
     *min = frame->pool->min();
     *max = frame->pool->max();
 }
 
-NX_EXPORT int32_t NX_CDECL InsertKey(const char* key, int32_t length, int32_t type, void* value,
+NX_EXPORT NXHOST_HOT int32_t NX_CDECL InsertKey(const char* key, int32_t length, int32_t type, void* value,
                                      void (NX_CDECL*)(void*), int32_t*) {
     Engine& e = engine();
     ++e.counts.insertKey;
     if (key == nullptr || length < 0) return 1;
+    if (__builtin_expect(e.refuseInsertKeyFrom > 0, 0) && RefusesInsertKey(e)) return 1;  // a hostile host
     e.keys.Put(key, static_cast<size_t>(length), type, value);
     return 0;
 }
 
-NX_EXPORT void* NX_CDECL SearchKey(const char* key, int32_t length, int32_t type) {
+NX_EXPORT NXHOST_HOT void* NX_CDECL SearchKey(const char* key, int32_t length, int32_t type) {
     Engine& e = engine();
     ++e.counts.searchKey;
     if (key == nullptr || length < 0) return nullptr;

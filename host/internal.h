@@ -12,3 +12,21 @@
 #else
 #define NXHOST_INTERNAL __attribute__((visibility("hidden")))
 #endif
+
+// The operations every script call runs begin a cache line each, so that
+// what they cost does not depend on how much code comes before them in the
+// library: a few bytes more in an earlier function moved them and made one
+// host call 17 -> 21 ns in bench/run.
+#define NXHOST_HOT __attribute__((aligned(64)))
+
+#include <cstddef>
+
+namespace nxhost {
+
+// Memory of `bytes` bytes, readable and writable, that ends where a page
+// begins that allows no access at all (mprotect, VirtualProtect); null when
+// none could be had. UnmapGuarded gives it back, with the same size.
+NXHOST_INTERNAL void* MapBeforeGuardPage(size_t bytes);
+NXHOST_INTERNAL void UnmapGuarded(void* memory, size_t bytes);
+
+}  // namespace nxhost

@@ -28,28 +28,47 @@ std::string ToUtf8(const Text& text);
 // ---- the string pool of the calling expression -------------------------------
 // Strings are laid out one after another, each with its NUL; a string address
 // is the index of its first character. The buffer ends right after its last
-// element, so a read past max is a read past the allocation.
+// element, so a read past max is a read past the allocation. A pool made to
+// end at a guard page (EndAtGuardPage) lies in memory of its own whose next
+// page allows no access at all: a read past max then stops the program, in
+// any build and on both platforms.
 class Pool {
 public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool();
+
     // Appends a NUL-terminated copy of the text; returns its address.
     int32_t Add(const Text& text);
+    // Appends the characters of the text without a NUL; returns its address.
+    // Laid out last, it is a text that runs to max unterminated.
+    int32_t AddUnterminated(const Text& text);
     // Appends `count` characters of room, all NUL; returns its address.
     int32_t Reserve(int32_t count);
     // The text at an address up to its NUL (or the pool's end).
     Text At(int32_t address) const;
-    NxChar* data() { return buffer_.data(); }
-    const NxChar* data() const { return buffer_.data(); }
-    int32_t size() const { return static_cast<int32_t>(buffer_.size()); }
+    NxChar* data() { return data_; }
+    const NxChar* data() const { return data_; }
+    int32_t size() const { return size_; }
     // The valid address range handed to GetForStr: min .. max, inclusive.
     int32_t min() const { return min_; }
-    int32_t max() const { return static_cast<int32_t>(buffer_.size()) - 1; }
+    int32_t max() const { return size_ - 1; }
     // Addresses below `min` are refused by the module's range tests.
     void SetMin(int32_t min) { min_ = min; }
-    void Clear() { buffer_.clear(); buffer_.shrink_to_fit(); min_ = 0; }
+    // Moves the contents into memory that ends at a guard page (true), or
+    // back into an ordinary buffer (false). Clear ends it.
+    void EndAtGuardPage(bool guarded);
+    bool EndsAtGuardPage() const { return guarded_ != nullptr; }
+    void Clear();
 
 private:
     void Grow(size_t extra);
-    std::vector<NxChar> buffer_;
+    void Place(const NxChar* contents, size_t count, bool guarded);
+    std::vector<NxChar> buffer_;  // the contents, unless they lie before a guard page
+    NxChar* guarded_ = nullptr;   // the contents before the guard page, or null
+    NxChar* data_ = nullptr;
+    int32_t size_ = 0;
     int32_t min_ = 0;
 };
 
@@ -199,6 +218,28 @@ private:
     std::unique_ptr<double[]> realCells_;
 };
 
+// ---- a hostile host ----------------------------------------------------------------
+// Faults of the host's operations, for the tests of what the module does when
+// its host fails or lies. Each is off until it is switched on, and Reset
+// switches every one off. "From call N on" counts the calls made after the
+// switch: 1 is the next call, 0 switches the fault off. The data-object
+// library's faults are in nxhost::data (RefuseNewArraysFrom), the guard page
+// at the pool's end is the pool's (Pool::EndAtGuardPage).
+
+// InsertKey stores nothing (the key keeps its value) and returns 1 from its
+// `call`-th call on.
+void RefuseInsertKeyFrom(int32_t call);
+
+// What GetForStr hands over in place of the call's pool.
+enum class PoolFault {
+    kNone,           // the pool and its range
+    kNullPool,       // a null pool with the pool's range
+    kEmptyRange,     // the pool with min 0 and max -1
+    kInvertedRange,  // the pool with min and max swapped (max below min)
+    kNothing,        // nothing: the out-arguments are left as the module set them
+};
+void SetPoolFault(PoolFault fault);
+
 // ---- the data-object library -----------------------------------------------------
 namespace data {
 
@@ -233,6 +274,8 @@ void* Payload(uint64_t handle);
 int32_t RegisteredTypeCount();
 // NewNxDataArray refuses (returns false) while set.
 void RefuseNewArrays(bool refuse);
+// NewNxDataArray refuses from its `call`-th call on (1: the next; 0: never).
+void RefuseNewArraysFrom(int32_t call);
 // RegNxDataType mode 1 returns 0 while set.
 void RefuseTypeRegistration(bool refuse);
 // Arrays made by the library and not yet freed (header and data pairs).

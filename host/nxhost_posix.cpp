@@ -1,6 +1,10 @@
-// Loading libraries on POSIX systems: dlopen, and the host's own handle.
+// Loading libraries on POSIX systems: dlopen, and the host's own handle;
+// memory that ends at a guard page (mmap, mprotect).
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include "internal.h"
 #include "nxhost.h"
 
 namespace nxhost {
@@ -27,6 +31,35 @@ void* OwnHandle() {
         return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
     }();
     return handle;
+}
+
+namespace {
+
+// The whole pages that hold `bytes`, and the guard page after them.
+size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+size_t DataPages(size_t bytes) { return (bytes + PageSize() - 1) / PageSize(); }
+
+}  // namespace
+
+void* MapBeforeGuardPage(size_t bytes) {
+    const size_t page = PageSize();
+    const size_t pages = DataPages(bytes);
+    void* mapping = mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    char* guard = static_cast<char*>(mapping) + pages * page;
+    if (mprotect(guard, page, PROT_NONE) != 0) {
+        munmap(mapping, (pages + 1) * page);
+        return nullptr;
+    }
+    return guard - bytes;
+}
+
+void UnmapGuarded(void* memory, size_t bytes) {
+    if (memory == nullptr) return;
+    const size_t page = PageSize();
+    const size_t pages = DataPages(bytes);
+    char* guard = static_cast<char*>(memory) + bytes;
+    munmap(guard - pages * page, (pages + 1) * page);
 }
 
 }  // namespace nxhost

@@ -1,6 +1,8 @@
-// Loading libraries on Windows: LoadLibraryW, and the host DLL's own HMODULE.
+// Loading libraries on Windows: LoadLibraryW, and the host DLL's own HMODULE;
+// memory that ends at a guard page (VirtualAlloc, VirtualProtect).
 #include <windows.h>
 
+#include "internal.h"
 #include "nxhost.h"
 
 namespace nxhost {
@@ -36,6 +38,37 @@ void* OwnHandle() {
         return self;
     }();
     return handle;
+}
+
+namespace {
+
+size_t PageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+}  // namespace
+
+void* MapBeforeGuardPage(size_t bytes) {
+    const size_t page = PageSize();
+    const size_t pages = (bytes + page - 1) / page;
+    void* mapping = VirtualAlloc(nullptr, (pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (mapping == nullptr) return nullptr;
+    char* guard = static_cast<char*>(mapping) + pages * page;
+    DWORD former = 0;
+    if (!VirtualProtect(guard, page, PAGE_NOACCESS, &former)) {
+        VirtualFree(mapping, 0, MEM_RELEASE);
+        return nullptr;
+    }
+    return guard - bytes;
+}
+
+void UnmapGuarded(void* memory, size_t bytes) {
+    if (memory == nullptr) return;
+    const size_t page = PageSize();
+    const size_t pages = (bytes + page - 1) / page;
+    VirtualFree(static_cast<char*>(memory) + bytes - pages * page, 0, MEM_RELEASE);
 }
 
 }  // namespace nxhost

@@ -4,23 +4,60 @@
 #include "nxhost.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "internal.h"
 
 namespace nxhost {
 
-void Pool::Grow(size_t extra) {
-    // The buffer is always exactly as long as its contents, so that a read
-    // past max leaves the allocation (and is caught by the sanitizers).
+Pool::~Pool() { Place(nullptr, 0, false); }
+
+// Puts `count` characters of `contents` (which may lie in the storage being
+// replaced) into new storage of exactly that size: an ordinary buffer, or
+// memory that ends at a guard page. The old storage is given back.
+void Pool::Place(const NxChar* contents, size_t count, bool guarded) {
+    NxChar* oldGuarded = guarded_;
+    const size_t oldCount = static_cast<size_t>(size_);
     std::vector<NxChar> next;
-    next.reserve(buffer_.size() + extra);
-    next.assign(buffer_.begin(), buffer_.end());
-    next.resize(buffer_.size() + extra, 0);
+    NxChar* nextGuarded = nullptr;
+    if (guarded) {
+        nextGuarded = static_cast<NxChar*>(MapBeforeGuardPage(count * sizeof(NxChar)));
+        if (nextGuarded == nullptr) {  // a test host without memory for its pool cannot go on
+            std::fputs("nxhost: no memory for a pool before a guard page\n", stderr);
+            std::abort();
+        }
+        std::copy(contents, contents + count, nextGuarded);
+    } else {
+        next.assign(contents, contents + count);
+    }
     buffer_.swap(next);
+    guarded_ = nextGuarded;
+    data_ = guarded_ != nullptr ? guarded_ : buffer_.data();
+    size_ = static_cast<int32_t>(count);
+    if (oldGuarded != nullptr) UnmapGuarded(oldGuarded, oldCount * sizeof(NxChar));
+}
+
+void Pool::Grow(size_t extra) {
+    // The storage is always exactly as long as its contents, so that a read
+    // past max leaves the allocation (and is caught by the sanitizers, or by
+    // the guard page).
+    std::vector<NxChar> contents(data_, data_ + size_);
+    contents.resize(contents.size() + extra, 0);
+    Place(contents.data(), contents.size(), guarded_ != nullptr);
 }
 
 int32_t Pool::Add(const Text& text) {
     int32_t address = size();
     Grow(text.size() + 1);
-    std::copy(text.begin(), text.end(), buffer_.begin() + address);
+    std::copy(text.begin(), text.end(), data_ + address);
+    return address;
+}
+
+int32_t Pool::AddUnterminated(const Text& text) {
+    int32_t address = size();
+    Grow(text.size());
+    std::copy(text.begin(), text.end(), data_ + address);
     return address;
 }
 
@@ -32,8 +69,19 @@ int32_t Pool::Reserve(int32_t count) {
 
 Text Pool::At(int32_t address) const {
     Text out;
-    for (int32_t i = address; i >= 0 && i < size() && buffer_[i] != 0; ++i) out += buffer_[i];
+    for (int32_t i = address; i >= 0 && i < size() && data_[i] != 0; ++i) out += data_[i];
     return out;
+}
+
+void Pool::EndAtGuardPage(bool guarded) {
+    if (guarded == EndsAtGuardPage()) return;
+    std::vector<NxChar> contents(data_, data_ + size_);
+    Place(contents.data(), contents.size(), guarded);
+}
+
+void Pool::Clear() {
+    Place(nullptr, 0, false);
+    min_ = 0;
 }
 
 }  // namespace nxhost

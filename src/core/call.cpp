@@ -5,8 +5,15 @@ namespace nxio {
 CallContext callContext;
 
 StringPool GetStringPool(void* callHandle) {
-    StringPool pool{nullptr, 0, -1};
+    StringPool pool{nullptr, 0, -1};  // what a host that fills in nothing gives: no address is valid
     host.GetForStr(callHandle, &pool.text, &pool.min, &pool.max);
+    // A pool at address 0 holds no string, whatever range comes with it: no
+    // address is valid, so every string argument fails its range test and
+    // nothing is read or written through the null pointer.
+    if (pool.text == nullptr) {
+        pool.min = 0;
+        pool.max = -1;
+    }
     return pool;
 }
 

@@ -72,7 +72,12 @@ struct StringPool {
     int32_t max;
 
     bool Contains(int32_t address) const { return address >= min && address <= max; }
+    // Whether the pool's last element is a NUL, which then ends every text
+    // that begins inside the pool; only for a pool that contains an address.
+    bool EndsWithNul() const { return text[max] == 0; }
 };
+// The pool from GetForStr. A null pool comes with an empty range (min 0,
+// max -1), as does a host that fills in nothing: no address is valid then.
 StringPool GetStringPool(void* callHandle);
 
 // The type id that IsNxData reports for the object a cell refers to.
@@ -113,6 +118,11 @@ inline void BeginEngineCall(int32_t flavour, NxChar* name, int32_t errorBase, vo
     callContext.channelErrorBase = channelErrorBase;
     callContext.callHandle = callHandle;
 }
+
+// Ends the output channel of the call: channelErrorBase is nonzero only
+// while io::printf or io::sprintf runs, so that the module's output function,
+// called by a host at any other time, has no call to report to.
+inline void EndChannel() { callContext.channelErrorBase = 0; }
 
 // Reports errorBase + offset with the context's flavour, name and call handle.
 void ReportEngineError(int32_t offset);

@@ -20,14 +20,16 @@ namespace nxio::errors {
 // follow the function's own: from 4 in io::printf, from 6 in io::sprintf.
 constexpr int32_t kPrintfEngineBase = 4;
 constexpr int32_t kSprintfEngineBase = 6;
-// The codes io::sprintf's output function reports, from 3 (its channel).
+// The codes the output channel reports: from 3 in io::sprintf (its output
+// function AppendToTarget), from 1 in io::printf, of which only 3 is used.
 constexpr int32_t kSprintfChannelBase = 3;
+constexpr int32_t kPrintfChannelBase = 1;
 
 #define NXIO_MESSAGE_ENGINE_ERRORS(X, base)                                                                     \
-    X(kBadFormatAddress, (base) + 0, "the format string address is outside the string pool")                   \
+    X(kBadFormatAddress, (base) + 0, "the format string address is outside the string pool, or no NUL ends the format within it") \
     X(kMissingArgument, (base) + 1, "a conversion has no argument left")                                        \
     X(kNotStringObject, (base) + 2, "the argument of %s is not a string object")                                \
-    X(kBadTextAddress, (base) + 3, "the string address of %S is outside the string pool")                       \
+    X(kBadTextAddress, (base) + 3, "the string address of %S is outside the string pool, or no NUL ends its text within it") \
     X(kBadLetter, (base) + 4,                                                                                   \
       "the conversion is not accepted (an unknown letter such as %c, a third width or precision digit, a "      \
       "second flag, the end of the format, or a flag or size letter right before s or S)")                      \
@@ -35,7 +37,10 @@ constexpr int32_t kSprintfChannelBase = 3;
     X(kPieceFailed, (base) + 6,                                                                                 \
       "a piece does not fit (a converted piece is limited to 99 characters) or the formatter failed")
 
-#define NXIO_PRINTF_ERRORS(X) NXIO_MESSAGE_ENGINE_ERRORS(X, kPrintfEngineBase)
+#define NXIO_PRINTF_ERRORS(X)                                                                                   \
+    X(kOutputRefused, kPrintfChannelBase + 2,                                                                   \
+      "the host kept io::sprintf's output function under NxMessage after an io::sprintf: nothing was written")  \
+    NXIO_MESSAGE_ENGINE_ERRORS(X, kPrintfEngineBase)
 
 #define NXIO_SPRINTF_ERRORS(X)                                                                                  \
     X(kTargetNotStringObject, 1, "the first argument is not a string object")                                   \
@@ -44,16 +49,17 @@ constexpr int32_t kSprintfChannelBase = 3;
     X(kGrowthTooLarge, kSprintfChannelBase + 1,                                                                 \
       "the target string object would grow beyond 2147483647 characters (that piece is left out)")             \
     X(kGrowthRefused, kSprintfChannelBase + 2,                                                                  \
-      "the data-object library did not make the larger string (that piece is left out)")                        \
+      "the data-object library did not make the larger string (that piece is left out), or the host did not "   \
+      "put the output function under NxMessage (nothing was written)")                                         \
     NXIO_MESSAGE_ENGINE_ERRORS(X, kSprintfEngineBase)
 
 #define NXIO_FPRINTF_ERRORS(X)                                                                                  \
     X(kNotFile, 1, "the first argument is not an io::file")                                                     \
     X(kFileClosed, 2, "the io::file is not open")                                                               \
-    X(kBadFormatAddress, 3, "the format string address is outside the string pool")                            \
+    X(kBadFormatAddress, 3, "the format string address is outside the string pool, or no NUL ends the format within it") \
     X(kMissingArgument, 4, "a conversion has no argument left")                                                 \
     X(kNotStringObject, 5, "the argument of %s is not a string object")                                         \
-    X(kBadTextAddress, 6, "the string address of %S is outside the string pool")                                \
+    X(kBadTextAddress, 6, "the string address of %S is outside the string pool, or no NUL ends its text within it") \
     X(kBadLetter, 7, "the conversion letter is not accepted (such as %c, a second flag, or the end of the format)") \
     X(kArgumentsLeft, 8, "arguments are left over after the format (the text was written)")                     \
     X(kWriteFailed, 9,                                                                                          \
@@ -64,7 +70,7 @@ constexpr int32_t kSprintfChannelBase = 3;
 // The string scanners differ only in what code 1 says of the source.
 #define NXIO_STRING_SCAN_ERRORS(X, sourceMeaning)                                                               \
     X(kBadSource, 1, sourceMeaning)                                                                             \
-    X(kBadFormatAddress, 2, "the format string address is outside the string pool")                            \
+    X(kBadFormatAddress, 2, "the format string address is outside the string pool, or no NUL ends the format within it") \
     X(kNoCell, 3, "a conversion (or the second argument of %S or %<...>) has no argument left")                 \
     X(kNotString, 4, "the target of %s or %[...] is not a string object")                                       \
     X(kSameObject, 5, "the target string object is the source object")                                         \
@@ -82,7 +88,7 @@ constexpr int32_t kSprintfChannelBase = 3;
 #define NXIO_FSCANF_ERRORS(X)                                                                                   \
     X(kNotFile, 1, "the first argument is not an io::file")                                                     \
     X(kFileClosed, 2, "the io::file is not open")                                                               \
-    X(kBadFormatAddress, 3, "the format string address is outside the string pool")                            \
+    X(kBadFormatAddress, 3, "the format string address is outside the string pool, or no NUL ends the format within it") \
     X(kNoCell, 4, "a conversion (or the second argument of %S or %<...>) has no argument left")                 \
     X(kNotString, 5, "the target of %s or %[...] is not a string object")                                       \
     X(kGrowthFailed, 6,                                                                                         \
@@ -204,7 +210,10 @@ constexpr int32_t Code(Enum constant) {
 
 // Every io:: function, in the order of the reference's table.
 constexpr FunctionErrors kCatalogue[] = {
-    NXIO_ERROR_FUNCTION("io::printf", ReportedAs::kOwnFlavour, "the message engine's codes from 4", kPrintfErrors),
+    NXIO_ERROR_FUNCTION("io::printf", ReportedAs::kOwnFlavour,
+                        "code 3 comes from the output channel: nothing is written and the call goes on; the "
+                        "message engine's codes from 4",
+                        kPrintfErrors),
     NXIO_ERROR_FUNCTION("io::sprintf", ReportedAs::kOwnFlavour,
                         "codes 3 to 5 come from the output function: the piece is left out and the call goes "
                         "on; the message engine's codes from 6",

@@ -34,6 +34,31 @@ __attribute__((target("sse2"))) size_t FindNulInBlocks(const NxChar* text, size_
     return i;
 }
 
+// The steps of SkipNulFreeAvx2 from `i` (32-byte aligned, at least 128
+// characters left) on. The loop comes first in a function that begins a
+// cache line, so that it takes the same lines wherever the linker puts the
+// code: placed where it straddled one line more, it measured long texts some
+// 5 % slower after changes elsewhere in the module had moved it.
+__attribute__((target("avx2"), aligned(64), noinline)) size_t SkipNulFreeAvx2Steps(const NxChar* text, size_t i,
+                                                                                    size_t count) {
+    // The smallest of the 128 characters is 0 exactly when one of them is a
+    // NUL: seven minimums and one comparison per step.
+    const __m256i zero = _mm256_setzero_si256();
+    do {
+        const auto* blocks = reinterpret_cast<const __m256i*>(text + i);
+        const __m256i least = _mm256_min_epu16(
+            _mm256_min_epu16(_mm256_min_epu16(_mm256_load_si256(blocks), _mm256_load_si256(blocks + 1)),
+                             _mm256_min_epu16(_mm256_load_si256(blocks + 2), _mm256_load_si256(blocks + 3))),
+            _mm256_min_epu16(_mm256_min_epu16(_mm256_load_si256(blocks + 4), _mm256_load_si256(blocks + 5)),
+                             _mm256_min_epu16(_mm256_load_si256(blocks + 6), _mm256_load_si256(blocks + 7))));
+        const __m256i nul = _mm256_cmpeq_epi16(least, zero);
+        if (!_mm256_testz_si256(nul, nul)) break;
+        i += 128;
+    } while (count - i >= 128);
+    _mm256_zeroupper();
+    return i;
+}
+
 // From `i` (16-byte aligned) on, 128 characters per step of aligned 32-byte
 // loads, all inside the limit; returns the index of the step that holds a
 // NUL, or where fewer than 128 are left, for FindNulInBlocks to go on from.
@@ -43,22 +68,9 @@ __attribute__((target("avx2"))) size_t SkipNulFreeAvx2(const NxChar* text, size_
         __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_setzero_si128())) != 0) return i;
         i += 8;
+        if (count - i < 128) return i;
     }
-    // The smallest of the 128 characters is 0 exactly when one of them is a
-    // NUL: seven minimums and one comparison per step.
-    const __m256i zero = _mm256_setzero_si256();
-    for (; count - i >= 128; i += 128) {
-        const auto* blocks = reinterpret_cast<const __m256i*>(text + i);
-        const __m256i least = _mm256_min_epu16(
-            _mm256_min_epu16(_mm256_min_epu16(_mm256_load_si256(blocks), _mm256_load_si256(blocks + 1)),
-                             _mm256_min_epu16(_mm256_load_si256(blocks + 2), _mm256_load_si256(blocks + 3))),
-            _mm256_min_epu16(_mm256_min_epu16(_mm256_load_si256(blocks + 4), _mm256_load_si256(blocks + 5)),
-                             _mm256_min_epu16(_mm256_load_si256(blocks + 6), _mm256_load_si256(blocks + 7))));
-        const __m256i nul = _mm256_cmpeq_epi16(least, zero);
-        if (!_mm256_testz_si256(nul, nul)) break;
-    }
-    _mm256_zeroupper();
-    return i;
+    return SkipNulFreeAvx2Steps(text, i, count);
 }
 
 // The processor's facts are read first: a constructor may run before the run

@@ -32,4 +32,11 @@ inline int64_t PoolTextLength(const StringPool& pool, int32_t address) {
     return FindNul(pool.text + address, static_cast<int64_t>(pool.max) - address + 1);
 }
 
+// Whether the pool text at `address` (within min..max) ends with a NUL at
+// max at the latest: at once when the pool's last element is a NUL, which
+// ends every text in the pool, else measured.
+inline bool PoolTextEnds(const StringPool& pool, int32_t address) {
+    return pool.EndsWithNul() || PoolTextLength(pool, address) >= 0;
+}
+
 }  // namespace nxio

@@ -26,7 +26,7 @@ __attribute__((target("sse2"))) NxChar* FindInSse2Blocks(NxChar* p, const NxChar
 
 NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
     if (haveSse2) p = FindInSse2Blocks(p, limit);
-    while (*p != 0 && *p != u'%') ++p;
+    while (p < limit && *p != 0 && *p != u'%') ++p;  // fewer than eight with SSE2
     return p;
 }
 

@@ -66,9 +66,12 @@ inline NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
     return p;
 }
 
-// The first "%" or NUL from `p` on, past the first few characters in blocks
-// compared at once while they lie before `limit` (the end of the memory known
-// to hold the text); beyond it the characters are read one at a time.
+// The first "%" or NUL from `p` on, in a text known to end with a NUL
+// before `limit` (the end of the pool; the walk's formats are checked so by
+// FormatInPool). The first few characters are looked at one by one, up to
+// the NUL at the latest; the rest in blocks compared at once, and no block
+// or character at or beyond `limit` is read: the scan gives `limit` itself
+// when neither lies before it.
 NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit);
 inline NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit) {
     // Most runs between two conversions are short.

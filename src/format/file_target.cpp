@@ -85,11 +85,11 @@ FormatError WriteFormatted(Cell* cells, int32_t count, void* callHandle, int64_t
     if (file == nullptr) return FormatError::kNotFile;
     if (file->stream == nullptr) return FormatError::kFileClosed;
     FormatArguments arguments{cells, 2, count, GetStringPool(callHandle)};
-    int32_t address = ReadInt32(&cells[1], callContext.flavour);
-    if (!arguments.pool.Contains(address)) return FormatError::kBadFormatAddress;
+    NxChar* format = FormatInPool(arguments.pool, ReadInt32(&cells[1], callContext.flavour));
+    if (format == nullptr) return FormatError::kBadFormatAddress;
     StreamWriter writer(file);
     FormatWalk<StreamWriter> walk(writer, arguments);
-    FormatError error = walk.Run(arguments.pool.text + address);
+    FormatError error = walk.Run(format);
     *running = walk.running();
     // What was gathered is written before any error is reported; a write
     // that fails then is the first failure of the call.

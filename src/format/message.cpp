@@ -1,32 +1,19 @@
 // The message formatting engine FormatToMessage and io::printf. The engine
 // walks the format string once (format/walk.h) and hands every literal run,
 // every "%%" and every converted piece to the output function kept under
-// "NxMessage" as a call of its own. When that function is AppendToTarget (an
-// io::sprintf is in progress), the pieces go to the target string object
-// directly, as AppendToTarget would append them. Nothing is allocated: pieces
-// are made in a 100-character buffer, and "%s" / "%S" texts are handed over by
+// "NxMessage" as a call of its own, whatever function that is: io::sprintf
+// runs the engine with its own writer (format/string_target.cpp), and its
+// output function AppendToTarget, should the host have kept it under the key
+// after the call, refuses to write anywhere. Nothing is allocated: pieces are
+// made in a 100-character buffer, and "%s" / "%S" texts are handed over by
 // address.
 #include "core/script_functions.h"
 #include "core/error_catalogue.h"
-#include "format/string_target.h"
-#include "format/walk.h"
+#include "format/message.h"
 
 namespace nxio {
 
 namespace {
-
-// The codes of the engine, as offsets on the caller's errorBase (the
-// catalogue's message-engine codes).
-using errors::MessageEngineError;
-constexpr FormatErrorOffset kMessageOffsets[] = {
-    {FormatError::kBadFormatAddress, errors::Code(MessageEngineError::kBadFormatAddress)},
-    {FormatError::kMissingArgument, errors::Code(MessageEngineError::kMissingArgument)},
-    {FormatError::kNotStringObject, errors::Code(MessageEngineError::kNotStringObject)},
-    {FormatError::kBadTextAddress, errors::Code(MessageEngineError::kBadTextAddress)},
-    {FormatError::kBadLetter, errors::Code(MessageEngineError::kBadLetter)},
-    {FormatError::kArgumentsLeft, errors::Code(MessageEngineError::kArgumentsLeft)},
-    {FormatError::kPieceFailed, errors::Code(MessageEngineError::kPieceFailed)},
-};
 
 // The host's message output: every piece one call, NUL-terminated. The
 // function's result is not looked at.
@@ -69,36 +56,19 @@ int64_t FormatToMessage(Cell* cells, int32_t count, void* callHandle) {
     auto output = reinterpret_cast<NxOutputFunction>(
         host.SearchKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE));
     if (output == nullptr) return -1;
-    FormatArguments arguments{cells, 1, count, GetStringPool(callHandle)};
-    int32_t address = ReadInt32(&cells[0], callContext.flavour);
-    FormatError error = FormatError::kBadFormatAddress;
-    int64_t running = 0;
-    if (arguments.pool.Contains(address)) {
-        NxChar* format = arguments.pool.text + address;
-        if (output == &AppendToTarget) {
-            error = FormatIntoTarget(format, arguments, &running);
-        } else {
-            MessageWriter writer(output);
-            FormatWalk<MessageWriter> walk(writer, arguments);
-            error = walk.Run(format);
-            running = walk.running();
-        }
-    }
-    if (error != FormatError::kNone) {
-        ReportEngineError(OffsetOf(kMessageOffsets, error));
-        return -1;
-    }
-    return running;
+    return FormatWithMessageRules<MessageWriter>(cells, count, callHandle, output);
 }
 
 namespace {
 
 int64_t Printf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* callHandle) {
     // io::printf's codes 1 to 3 are kept for an output channel, as in
-    // io::sprintf; the host's own output function reports none.
-    constexpr int32_t kPrintfChannelBase = 1;
-    BeginEngineCall(flavour, name, errors::kPrintfEngineBase, callHandle, kPrintfChannelBase);
-    return FormatToMessage(cells, n + 1, callHandle);
+    // io::sprintf; the host's own output function reports none, and
+    // AppendToTarget, found under the key outside an io::sprintf, reports 3.
+    BeginEngineCall(flavour, name, errors::kPrintfEngineBase, callHandle, errors::kPrintfChannelBase);
+    int64_t result = FormatToMessage(cells, n + 1, callHandle);
+    EndChannel();
+    return result;
 }
 
 }  // namespace

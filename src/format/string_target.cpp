@@ -1,10 +1,11 @@
-// io::sprintf and its output function AppendToTarget. io::sprintf runs the
-// message formatting engine after it has put AppendToTarget under the host
-// key "NxMessage", and puts the previous value back afterwards on every path.
-// The engine, finding AppendToTarget there, walks the format with the target
-// writer below, which appends each piece to the target string object as
-// AppendToTarget would, measuring the target once per call instead of once
-// per piece; the array grows when a piece does not fit.
+// io::sprintf and its output function AppendToTarget. io::sprintf puts
+// AppendToTarget under the host key "NxMessage" for its call, as a host
+// expects, and puts the previous value back afterwards on every path; it runs
+// the message engine with the target writer below, which appends each piece
+// to the target string object as AppendToTarget would, measuring the target
+// once per call instead of once per piece; the array grows when a piece does
+// not fit. The module writes into a string object only during an io::sprintf
+// call: AppendToTarget, called at any other time, writes nowhere.
 #include "format/string_target.h"
 
 #include <cstring>
@@ -13,12 +14,13 @@
 #include "core/script_functions.h"
 #include "core/string_object.h"
 #include "core/text.h"
+#include "format/message.h"
 
 namespace nxio {
 
 namespace {
 
-// The target of the io::sprintf in progress.
+// The target of the io::sprintf in progress; null between calls.
 NxArrayRecord* target = nullptr;
 
 // The append errors (the catalogue's codes), as offsets on channelErrorBase.
@@ -143,6 +145,10 @@ void SetMessageKey(void* value) {
     host.InsertKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE, value, nullptr, &flag);
 }
 
+void* MessageKey() {
+    return host.SearchKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE);
+}
+
 int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* callHandle) {
     int32_t count = n + 1;
     if (count < 2) return -1;
@@ -155,29 +161,40 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
         ReportError(flavour, name, errors::Code(errors::SprintfError::kBadTargetHeader), callHandle);
         return -1;
     }
-    target = object;
-    void* saved = host.SearchKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE);
+    void* saved = MessageKey();
     SetMessageKey(reinterpret_cast<void*>(&AppendToTarget));
     BeginEngineCall(flavour, name, errors::kSprintfEngineBase, callHandle, errors::kSprintfChannelBase);
-    int64_t result = FormatToMessage(cells + 1, count - 1, callHandle);
+    int64_t result = -1;
+    // The key read back: a host that refused the install still holds another
+    // function there, and the text would not be the target's. Then nothing is
+    // written at all, neither into the target nor to that function.
+    if (MessageKey() == reinterpret_cast<void*>(&AppendToTarget)) {
+        target = object;
+        result = FormatWithMessageRules<TargetWriter>(cells + 1, count - 1, callHandle);
+        target = nullptr;
+    } else {
+        ReportContextError(callContext.channelErrorBase + kGrowthRefused);
+    }
     SetMessageKey(saved);  // also when the engine failed, and when nothing was stored before
+    EndChannel();
     return result;
 }
 
 }  // namespace
 
 int32_t NX_CDECL AppendToTarget(const NxChar* text) {
+    // Outside an io::sprintf call the key holds this function only when the
+    // host did not put its own back: the last target may be gone, so nothing
+    // is written. A call that has an output channel in progress (io::printf)
+    // reports it; at any other time there is no call to report to.
+    if (target == nullptr) {
+        if (callContext.channelErrorBase != 0) ReportContextError(callContext.channelErrorBase + kGrowthRefused);
+        return 0;
+    }
+    if (text == nullptr) return 0;
     int32_t length = TargetLength(target);
     Append(&length, text, TextLength(text));
     return 0;
-}
-
-FormatError FormatIntoTarget(NxChar* format, const FormatArguments& arguments, int64_t* running) {
-    TargetWriter writer;
-    FormatWalk<TargetWriter> walk(writer, arguments);
-    FormatError error = walk.Run(format);
-    *running = walk.running();
-    return error;
 }
 
 int64_t NX_CDECL SprintfInteger(int32_t n, int64_t* cells, void* callHandle) {

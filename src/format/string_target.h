@@ -1,6 +1,4 @@
-// io::sprintf's side of the message engine: the output function that it puts
-// under "NxMessage" for its call, and the writer that appends the engine's
-// pieces to its target string object.
+// io::sprintf's output function, which it puts under "NxMessage" for its call.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +9,9 @@ namespace nxio {
 
 // Appends `text` to the target of the io::sprintf in progress, growing the
 // array when the text does not fit; reports its own errors on
-// channelErrorBase. Its result is not looked at.
+// channelErrorBase. Outside an io::sprintf call it writes nothing, and
+// reports the output failure (channelErrorBase + 2) to an io::printf in
+// progress. Its result is not looked at.
 int32_t NX_CDECL AppendToTarget(const NxChar* text);
-
-// The walk of `format` into the target of the io::sprintf in progress: each
-// piece appended as AppendToTarget appends it. Returns the walk's error and
-// stores the characters handed over in *running.
-FormatError FormatIntoTarget(NxChar* format, const FormatArguments& arguments, int64_t* running);
 
 }  // namespace nxio

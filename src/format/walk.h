@@ -25,10 +25,10 @@ enum class FormatError : uint8_t {
     kNone,
     kNotFile,            // the stream argument is not an io::file
     kFileClosed,         // the io::file has no stream
-    kBadFormatAddress,   // the format string address is outside the pool
+    kBadFormatAddress,   // the format string address is outside the pool, or the format has no NUL there
     kMissingArgument,    // a conversion finds no argument left
     kNotStringObject,    // the argument of "s" is not a string object
-    kBadTextAddress,     // the address of "S" is outside the pool
+    kBadTextAddress,     // the address of "S" is outside the pool, or its text has no NUL there
     kBadLetter,          // no conversion letter of the table, or "s"/"S" after the wrong character
     kArgumentsLeft,      // arguments are left when the format is done
     kPieceFailed,        // a piece was not made or not written
@@ -50,6 +50,16 @@ constexpr int32_t OffsetOf(const FormatErrorOffset (&table)[N], FormatError kind
 }
 
 enum class WalkRules : uint8_t { kMessage, kStream };
+
+// The format at `address` of the pool, or null when the address lies outside
+// min..max or no NUL ends the text at max at the latest. Every read of the
+// walk stops at the format's NUL, so a format checked here is never read
+// past the pool's end, and one that fails is refused before anything of it
+// is handed over.
+inline NxChar* FormatInPool(const StringPool& pool, int32_t address) {
+    if (!pool.Contains(address) || !PoolTextEnds(pool, address)) return nullptr;
+    return pool.text + address;
+}
 
 // The cells of one call: cells[next] is the first value cell, cells[count - 1]
 // the last.
@@ -164,8 +174,11 @@ FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell
             return ConvertText(spec, letter, text, length);
         }
         case u'S': {
+            // A text with no NUL up to the pool's end is refused as an address
+            // outside the pool: it could not be read whole.
             int32_t address = ReadInt32(cell, flavour);
-            if (!arguments_.pool.Contains(address)) return FormatError::kBadTextAddress;
+            const StringPool& pool = arguments_.pool;
+            if (!pool.Contains(address) || !PoolTextEnds(pool, address)) return FormatError::kBadTextAddress;
             return ConvertText(spec, letter, arguments_.pool.text + address, -1);
         }
         case u'n':
