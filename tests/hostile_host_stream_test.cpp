@@ -1,0 +1,99 @@
+// A host that lies or ends early, as the stream functions meet it: array
+// headers whose element count times the element size does not fit, text a
+// text-mode stream cannot encode, and a host that shuts the module down and
+// unloads it without destroying its open io::file objects.
+#include <clocale>
+#include <cstring>
+
+#include "file_access_fixture.h"
+#include "test_platform.h"
+
+namespace nxtest {
+namespace {
+
+class HostileHostStreamTest : public FileAccessTest {
+protected:
+    void SetUp() override {
+        FileAccessTest::SetUp();
+        std::setlocale(LC_ALL, "C");
+    }
+    static int64_t Handle(uint64_t object) { return static_cast<int64_t>(object); }
+    static int32_t ErrorCode() { return nxhost::Error().has_value() ? nxhost::Error()->code : 0; }
+};
+
+// An array whose header claims more elements than its block holds: 16 bytes
+// times 0x10000001 wraps to 16 in 32 bits, and the C library would move 16
+// bytes and count 0x10000001 items. The bytes are counted in 64 bits, and a
+// size beyond what any block holds (2^31 - 1 bytes) is refused with the size
+// code, with nothing moved in either direction; a count that fits moves its
+// elements of the real block.
+TEST_F(HostileHostStreamTest, ArrayHeaderThatClaimsTooMuchIsRefused) {
+    constexpr int32_t kRealElements = 2;
+    constexpr int64_t kNoCount = 0;  // the whole array
+    struct Case {
+        const char16_t* type;
+        int32_t claimed;   // header word 1, overwritten
+        int64_t count;     // third argument, kNoCount for none
+        int64_t result;    // of both functions
+        int32_t code;      // 0: no error
+        int32_t bytes;     // moved
+    } cases[] = {
+        {u"complex_s", 0x10000001, kNoCount, 0, 6, 0},           // 16 x count wraps to 16 bytes
+        {u"complex_s", 0x10000001, 0x10000001, 0, 6, 0},         // the same, counted
+        {u"complex_s", 0x10000001, 1, 1, 0, 16},                 // one element of the real block
+        {u"complex_s", 0x08000000, kNoCount, 0, 6, 0},           // 2^31 bytes: the first size too large
+        {u"int16_s", 0x40000000, kNoCount, 0, 6, 0},             // 2^31 bytes
+        {u"int64_s", 0x20000000, kNoCount, 0, 6, 0},             // wraps to 0 bytes
+        {u"real32_s", 0x7FFFFFFF, kNoCount, 0, 6, 0},            // wraps to 2^32 - 4 bytes
+        {u"wchar_s", 0x7FFFFFFF, 2, 2, 0, 4},
+    };
+    const std::string source(64, '\xAB');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nxhost::ToUtf8(c.type) + " claiming " + std::to_string(c.claimed));
+        const uint64_t array = nxhost::data::NewArray(TypeId(c.type), kRealElements);
+        NxArrayRecord* record = nxhost::data::Array(array);
+        const size_t blockBytes = static_cast<size_t>(kRealElements * nxhost::data::ElementSize(TypeId(c.type)));
+        auto* block = static_cast<unsigned char*>(record->data);
+        std::memset(block, 0x11, blockBytes);
+        record->header[1] = c.claimed;
+        std::vector<int64_t> arguments{0, Handle(array)};
+        if (c.count != kNoCount) arguments.push_back(c.count);
+
+        const std::string written = TempPath("claimed_write");
+        arguments[0] = OpenFile(written, u"wb");
+        nxhost::ClearError();
+        EXPECT_EQ(c.result, Call(u"io::fwrite", arguments));
+        EXPECT_EQ(c.code, ErrorCode());
+        EXPECT_EQ(0, Close(arguments[0]));
+        EXPECT_EQ(std::string(static_cast<size_t>(c.bytes), '\x11'), ReadBytes(written));
+
+        arguments[0] = OpenWith("claimed_read", source, u"rb");
+        nxhost::ClearError();
+        EXPECT_EQ(c.result, Call(u"io::fread", arguments));
+        EXPECT_EQ(c.code, ErrorCode());
+        EXPECT_EQ(c.bytes, Call(u"io::ftell", {arguments[0]}));  // nothing read past the bytes moved
+        std::string expected(blockBytes, '\x11');
+        expected.replace(0, static_cast<size_t>(c.bytes), static_cast<size_t>(c.bytes), '\xAB');
+        EXPECT_EQ(expected, std::string(reinterpret_cast<char*>(block), blockBytes));
+        EXPECT_EQ(0, Close(arguments[0]));
+        record->header[1] = kRealElements;
+    }
+
+    // The real flavour runs the same routine: flavour 1 and the integer name.
+    const uint64_t array = nxhost::data::NewArray(TypeId(u"complex_s"), kRealElements);
+    nxhost::data::Array(array)->header[1] = 0x10000001;
+    const std::string path = TempPath("claimed_real");
+    const int64_t file = OpenFile(path, u"wb");
+    nxhost::ClearError();
+    EXPECT_EQ(0.0, CallR(u"io::fwrite", {AsReal(static_cast<uint64_t>(file)), AsReal(array)}));
+    ExpectError(NX_FLAVOUR_INTEGER, u"io::fwrite", 6);
+    nxhost::ClearError();
+    EXPECT_EQ(1.0, CallR(u"io::fwrite", {AsReal(static_cast<uint64_t>(file)), AsReal(array), 1.0}));
+    ExpectNoError();
+    EXPECT_EQ(0, Close(file));
+    EXPECT_EQ(16u, ReadBytes(path).size());
+    nxhost::data::Array(array)->header[1] = kRealElements;
+}
+
+}  // namespace
+}  // namespace nxtest
