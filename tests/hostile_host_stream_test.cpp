@@ -95,5 +95,57 @@ TEST_F(HostileHostStreamTest, ArrayHeaderThatClaimsTooMuchIsRefused) {
     nxhost::data::Array(array)->header[1] = kRealElements;
 }
 
+// In the "C" locale a text-mode stream cannot encode a lone surrogate nor
+// U+4E2D: the write fails with code 9 on both builds (the Windows run time
+// drops such a "%lC" and reports success), after the text before it, and
+// the stream stays usable. A binary stream takes the raw units.
+TEST_F(HostileHostStreamTest, UnencodableCharacterFailsTheWrite) {
+    const uint64_t object = nxhost::data::NewString(u"x\u4E2Dy");
+    struct Case {
+        const char* mode;
+        Text format;
+        std::vector<int64_t> arguments;
+        std::string written;  // before the "|" of the second call
+        int64_t result;
+        int32_t code;
+    } cases[] = {
+        {"w", u"%lC", {0xD800}, "", -1, 9},
+        {"w", u"%lC", {0x4E2D}, "", -1, 9},
+        {"w", u"a%lCb", {0x4E2D}, "a", -1, 9},
+        {"w", u"%5lC", {0x4E2D}, "    ", -1, 9},  // the padding before it is written
+        {"w", u"%-3lC", {0xDC00}, "", -1, 9},
+        {"w", u"%s", {Handle(object)}, "x", -1, 9},
+        {"w", u"%S", {Str(Text(1, static_cast<char16_t>(0xD800)))}, "", -1, 9},
+        {"wb", u"%lC", {0xD800}, std::string("\x00\xD8", 2), 1, 0},
+        {"wb", u"%lC%lC", {0x4E2D, 0xDC00}, std::string("\x2D\x4E\x00\xDC", 4), 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nxhost::ToUtf8(c.format) + " on \"" + c.mode + "\"");
+        const std::string path = TempPath("encode");
+        const int64_t file = OpenFile(path, nxhost::FromUtf8(c.mode));
+        std::vector<int64_t> cells{file, Str(c.format)};
+        cells.insert(cells.end(), c.arguments.begin(), c.arguments.end());
+        nxhost::ClearError();
+        EXPECT_EQ(c.result, Call(u"io::fprintf", cells));
+        if (c.code == 0) ExpectNoError();
+        else ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", c.code);
+        nxhost::ClearError();
+        EXPECT_EQ(1, Call(u"io::fprintf", {file, Str(u"|")}));
+        ExpectNoError();
+        EXPECT_EQ(0, Close(file));
+        const std::string bar = c.mode[1] == 'b' ? std::string("|\0", 2) : std::string("|");
+        EXPECT_EQ(c.written + bar, ReadBytes(path));
+    }
+
+    // The real flavour reports with its own flavour and name.
+    const std::string path = TempPath("encode_real");
+    const int64_t file = OpenFile(path, u"w");
+    nxhost::ClearError();
+    EXPECT_EQ(-1.0, CallR(u"io::fprintf", {AsReal(static_cast<uint64_t>(file)), StrR(u"%lC"), 55296.0}));
+    ExpectError(NX_FLAVOUR_REAL, u"io::fprintf", 9);
+    EXPECT_EQ(0, Close(file));
+    EXPECT_EQ("", ReadBytes(path));
+}
+
 }  // namespace
 }  // namespace nxtest
