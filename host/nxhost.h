@@ -254,4 +254,15 @@ inline uint64_t RealToBits(double value) {
     return bits;
 }
 
+// ---- a host that ends before its objects ---------------------------------------------
+// While set, the host leaves its objects to the end, as an engine that is
+// closed without cleaning up may: Shutdown shuts the module down and unloads
+// it without destroying any object first, and the data-object library keeps
+// the objects of a type that is given back. Those can still be destroyed
+// (data::Destroy runs their callback) while the module is loaded; at the
+// unload they are abandoned: no callback of theirs runs again, and what
+// their payloads hold (an open stream, the payload's memory) is the
+// program's to release. Reset clears it.
+void SetLeaveObjectsAtShutdown(bool leave);
+
 }  // namespace nxhost

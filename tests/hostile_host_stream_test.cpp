@@ -3,6 +3,7 @@
 // text-mode stream cannot encode, and a host that shuts the module down and
 // unloads it without destroying its open io::file objects.
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "file_access_fixture.h"
@@ -17,8 +18,29 @@ protected:
         FileAccessTest::SetUp();
         std::setlocale(LC_ALL, "C");
     }
+    void TearDown() override {
+        nxhost::SetLeaveObjectsAtShutdown(false);
+        FileAccessTest::TearDown();
+    }
+
     static int64_t Handle(uint64_t object) { return static_cast<int64_t>(object); }
     static int32_t ErrorCode() { return nxhost::Error().has_value() ? nxhost::Error()->code : 0; }
+
+    // The stream of an open io::file and its payload, for a test that takes
+    // them over after the module is gone.
+    struct LeftOpen {
+        nxio::FileObject* payload;
+        FILE* stream;
+    };
+    static LeftOpen Keep(int64_t file) { return {Payload(file), Payload(file)->stream}; }
+    // Closes a stream the module left open and frees its payload, as the
+    // program that abandoned the objects must (the C run time and its heap are
+    // the process's, shared with the unloaded module).
+    static int Release(const LeftOpen& left) {
+        int closed = std::fclose(left.stream);
+        std::free(left.payload);
+        return closed;
+    }
 };
 
 // An array whose header claims more elements than its block holds: 16 bytes
@@ -145,6 +167,82 @@ TEST_F(HostileHostStreamTest, UnencodableCharacterFailsTheWrite) {
     ExpectError(NX_FLAVOUR_REAL, u"io::fprintf", 9);
     EXPECT_EQ(0, Close(file));
     EXPECT_EQ("", ReadBytes(path));
+}
+
+// A host that shuts the module down and unloads it without destroying its
+// open io::file objects: what the scripts wrote is on disk once the shutdown
+// returns, and the streams are still open (the objects are the host's; the
+// module only flushed them). A stream closed by io::fclose before is no
+// longer the module's to touch.
+TEST_F(HostileHostStreamTest, ShutdownFlushesTheStreamsLeftOpen) {
+    nxhost::SetLeaveObjectsAtShutdown(true);
+    const std::string valuePath = TempPath("left_value");
+    const std::string textPath = TempPath("left_text");
+    const std::string closedPath = TempPath("left_closed");
+    const int64_t value = OpenFile(valuePath, u"wb");
+    const int64_t text = OpenFile(textPath, u"w");
+    const int64_t closed = OpenFile(closedPath, u"w");
+    EXPECT_EQ(1, Call(u"io::fwrite", {value, 0, 8, 0x0807060504030201}));
+    EXPECT_EQ(7, Call(u"io::fprintf", {text, Str(u"hello %d"), 5}));
+    EXPECT_EQ(6, Call(u"io::fprintf", {closed, Str(u"closed")}));
+    EXPECT_EQ(0, Close(closed));
+    ExpectNoError();
+    const LeftOpen leftValue = Keep(value);
+    const LeftOpen leftText = Keep(text);
+    nxio::FileObject* closedPayload = Payload(closed);
+    ASSERT_EQ("", ReadBytes(textPath));  // still in the C library's buffer
+
+    EXPECT_EQ(1, nxhost::Terminate());
+    const std::string valueBytes("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    EXPECT_EQ(valueBytes, ReadBytes(valuePath));
+    EXPECT_EQ("hello 5", ReadBytes(textPath));
+    nxhost::Shutdown();  // unloads the module; the objects stay as they are
+    ASSERT_FALSE(nxhost::IsLoaded());
+    EXPECT_TRUE(nxhost::data::Exists(static_cast<uint64_t>(text)));
+    EXPECT_EQ("closed", ReadBytes(closedPath));
+
+    // Open, and where the module left them.
+    EXPECT_NE(EOF, std::fputc('!', leftText.stream));
+    EXPECT_EQ(0, Release(leftText));
+    EXPECT_EQ("hello 5!", ReadBytes(textPath));
+    EXPECT_EQ(0, Release(leftValue));
+    EXPECT_EQ(valueBytes, ReadBytes(valuePath));
+    std::free(closedPayload);
+}
+
+// A host that destroys its objects after the shutdown, while the module is
+// still loaded: their destruction closes the streams the shutdown flushed,
+// and a second session of the same load flushes only its own streams.
+TEST_F(HostileHostStreamTest, ObjectsDestroyedAfterTheShutdownStillClose) {
+    nxhost::SetLeaveObjectsAtShutdown(true);
+    const int descriptorsBefore = OpenDescriptorCount();
+    const std::string writtenPath = TempPath("after_written");
+    const int64_t written = OpenFile(writtenPath, u"w");
+    const int64_t read = OpenWith("after_read", "data", u"r");
+    EXPECT_EQ(3, Call(u"io::fprintf", {written, Str(u"abc")}));
+    std::vector<int64_t> cells{read, 0, 1, 0};
+    EXPECT_EQ(1, CallKeeping(u"io::fread", cells));
+    EXPECT_EQ('d', cells[3]);
+    EXPECT_EQ(1, nxhost::Terminate());
+    EXPECT_EQ("abc", ReadBytes(writtenPath));
+    EXPECT_TRUE(IsOpen(written));
+    EXPECT_TRUE(IsOpen(read));
+
+    // The same load initialised again: its own file, then the first
+    // session's objects destroyed, then its shutdown.
+    ASSERT_EQ(1, nxhost::Initialise());
+    const std::string secondPath = TempPath("after_second");
+    const int64_t second = OpenFile(secondPath, u"wb");
+    EXPECT_EQ(1, Call(u"io::fwrite", {second, 0, 2, 0x4142}));
+    nxhost::data::Destroy(static_cast<uint64_t>(written));
+    nxhost::data::Destroy(static_cast<uint64_t>(read));
+    EXPECT_EQ(1, nxhost::Terminate());
+    EXPECT_EQ("BA", ReadBytes(secondPath));
+    nxhost::data::Destroy(static_cast<uint64_t>(second));
+    EXPECT_EQ(descriptorsBefore, OpenDescriptorCount());
+    EXPECT_EQ("abc", ReadBytes(writtenPath));
+    nxhost::Shutdown();
+    EXPECT_FALSE(nxhost::IsLoaded());
 }
 
 }  // namespace
