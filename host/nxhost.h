@@ -6,6 +6,7 @@
 // There is one engine per process (its operations are plain C exports).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,35 @@ Text FromUtf8(const std::string& text);
 std::string ToUtf8(const Text& text);
 
 // ---- the string pool of the calling expression -------------------------------
+// Where pool buffers live: the C++ heap, unless a program gives memory of its
+// own (the fuzzers end each buffer at a guard page, so that a read past max
+// faults whatever reads it). `allocate` returns room for `bytes` bytes, or
+// null; `release` gets the block back with the same size. Set it while the
+// pool is empty (after Reset or Pool::Clear); {} gives the heap back.
+struct PoolMemory {
+    void* (*allocate)(size_t bytes) = nullptr;
+    void (*release)(void* block, size_t bytes) = nullptr;
+};
+void SetPoolMemory(const PoolMemory& memory);
+
+// The allocator of pool buffers, through PoolMemory.
+struct PoolAllocator {
+    using value_type = NxChar;
+    template <typename Other>
+    struct rebind {  // a pool holds characters only
+        using other = PoolAllocator;
+    };
+    PoolAllocator() = default;
+    template <typename Other>
+    PoolAllocator(const Other&) {}
+    NxChar* allocate(size_t count);
+    void deallocate(NxChar* block, size_t count);
+    template <typename Other>
+    bool operator==(const Other&) const { return true; }
+    template <typename Other>
+    bool operator!=(const Other&) const { return false; }
+};
+
 // Strings are laid out one after another, each with its NUL; a string address
 // is the index of its first character. The buffer ends right after its last
 // element, so a read past max is a read past the allocation.
@@ -49,7 +79,7 @@ public:
 
 private:
     void Grow(size_t extra);
-    std::vector<NxChar> buffer_;
+    std::vector<NxChar, PoolAllocator> buffer_;
     int32_t min_ = 0;
 };
 

@@ -4,13 +4,33 @@
 #include "nxhost.h"
 
 #include <algorithm>
+#include <new>
 
 namespace nxhost {
+
+namespace {
+PoolMemory poolMemory;
+}  // namespace
+
+void SetPoolMemory(const PoolMemory& memory) { poolMemory = memory; }
+
+NxChar* PoolAllocator::allocate(size_t count) {
+    const size_t bytes = count * sizeof(NxChar);
+    if (poolMemory.allocate == nullptr) return static_cast<NxChar*>(::operator new(bytes));
+    void* block = poolMemory.allocate(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<NxChar*>(block);
+}
+
+void PoolAllocator::deallocate(NxChar* block, size_t count) {
+    if (poolMemory.release == nullptr) ::operator delete(block);
+    else poolMemory.release(block, count * sizeof(NxChar));
+}
 
 void Pool::Grow(size_t extra) {
     // The buffer is always exactly as long as its contents, so that a read
     // past max leaves the allocation (and is caught by the sanitizers).
-    std::vector<NxChar> next;
+    decltype(buffer_) next;
     next.reserve(buffer_.size() + extra);
     next.assign(buffer_.begin(), buffer_.end());
     next.resize(buffer_.size() + extra, 0);
