@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <map>
 #include <optional>
 
+#include "guarded_pool.h"
 #include "nxhost.h"
 // The module's error catalogue (standard C++ only): the codes each function may report.
 #include "../src/core/error_catalogue.h"
@@ -324,7 +326,10 @@ private:
                 // Opened for reading and writing, the writer's end does not
                 // wait for a reader; io::fopen then opens at once.
                 writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-                if (writer < 0) return file;
+                if (writer < 0) {
+                    ::unlink(path.c_str());
+                    return file;
+                }
                 break;
             }
             default: return file;
@@ -333,6 +338,9 @@ private:
                                    pool().Add(what[0] == 'z' ? Text(u"rb") : Text(u"r"))};
         nxhost::CallInteger(u"io::fopen", cells);
         nxhost::ClearError();
+        // Once open, the FIFO needs no name: a later io::fopen of the same
+        // name would wait in open() for a writer that never comes.
+        if (what[0] == 'p') ::unlink(path.c_str());
         if (writer >= 0) {
             std::string content = DecodeBytes(what.size() > 2 ? what.substr(2) : "word");
             if (content.size() > 60000) content.resize(60000);  // within the pipe's buffer
@@ -396,6 +404,13 @@ private:
                 Text text = DecodeText(rest);
                 if (pool().size() + static_cast<int32_t>(text.size()) >= kMaxPool) return 0;
                 return number(pool().Add(text));
+            }
+            case 'P': {  // no NUL after it: the last text of the pool runs to max
+                Text text = DecodeText(rest);
+                if (text.empty() || pool().size() + static_cast<int32_t>(text.size()) >= kMaxPool) return 0;
+                int32_t address = pool().Reserve(static_cast<int32_t>(text.size()));
+                std::copy(text.begin(), text.end(), pool().data() + address);
+                return number(address);
             }
             case 'b': {
                 int64_t count = ParseInteger(rest);
@@ -675,6 +690,7 @@ int Initialise(int* argc, char*** argv) {
     unterminatedObjects = unterminated == nullptr || unterminated[0] != '0';
     const char* path = std::getenv("NXIO_MODULE");
     nxhost::Reset();
+    UseGuardedPool();
     nxhost::SetOutputMode(nxhost::OutputMode::kCount);
     std::string error;
     if (!nxhost::Load(path != nullptr ? path : NXIO_MODULE_PATH, &error) || nxhost::Initialise() != 1) {

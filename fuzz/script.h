@@ -9,6 +9,9 @@
 //                     A name the harness does not drive picks one of its own.
 //   then one line per argument cell, by its first character:
 //   p TEXT            a string in the pool; the cell holds its address
+//   P TEXT            a string in the pool with no NUL after it: the last one
+//                     runs to max (the pool ends at a guard page, so a read
+//                     past max faults)
 //   b N               N characters of room in the pool (all NUL); its address
 //   m K / M K         the address min + K / max + K of the pool at the call
 //   ^ K               the pool's lower bound min is K for this call (no cell)
@@ -25,6 +28,7 @@
 //   D z / D v / D s   an io::file opened for reading on /dev/zero, /proc/version
 //                     or /proc/self/status
 //   D p CONTENT       an io::file opened on a pipe whose writer sent CONTENT
+//                     (a FIFO, unlinked once open)
 //   ~ K t N           (no cell) before the call, the K-th "F" file is cut to N
 //                     bytes under its streams; "~ K a CONTENT" appends to it,
 //                     "~ K w CONTENT" replaces it through a second stream

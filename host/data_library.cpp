@@ -32,6 +32,10 @@ struct Library {
     std::map<uint32_t, Object> objects;          // by handle (record, scalar or payload address)
     std::map<void*, void*> liveArrays;          // header -> data
     std::map<int32_t, TypeCallbacks> types;     // registered types by id
+    // Types given back while SetLeaveObjectsAtShutdown is set, whose objects
+    // were kept; dropped when the module is unloaded.
+    std::map<int32_t, TypeCallbacks> returnedTypes;
+    bool leaveObjects = false;
     int32_t nextTypeId = 1000;
     bool refuseNewArrays = false;
     int32_t refuseNewArraysFrom = 0;  // the count of NewNxDataArray calls from which it refuses; 0: never
@@ -133,7 +137,11 @@ void DestroyObject(uint32_t handle) {
             break;
         case ObjectKind::kRegistered: {
             auto type = l.types.find(object.type);
-            if (type != l.types.end() && type->second.destroy != nullptr) type->second.destroy(address);
+            auto returned = l.returnedTypes.find(object.type);
+            NxDestroyCallback destroy = type != l.types.end()             ? type->second.destroy
+                                        : returned != l.returnedTypes.end() ? returned->second.destroy
+                                                                            : nullptr;
+            if (destroy != nullptr) destroy(address);
             break;
         }
     }
@@ -152,6 +160,11 @@ int32_t NX_CDECL RegNxDataTypeOperation(int32_t mode, void* p, NxDestroyCallback
     if (mode == 0 && p != nullptr) {
         int32_t id = *static_cast<int32_t*>(p);
         if (l.types.count(id) == 0) return 0;
+        if (l.leaveObjects) {  // the objects stay, with the callbacks they need
+            l.returnedTypes[id] = l.types[id];
+            l.types.erase(id);
+            return 1;
+        }
         // Objects of a type that is given back are destroyed while its
         // callbacks still exist.
         std::vector<uint32_t> doomed;
@@ -207,6 +220,8 @@ void Publish(KeyTable& keys, const DataLibraryOptions& options) {
 void ResetLibrary() {
     Library& l = library();
     l.types.clear();
+    l.returnedTypes.clear();
+    l.leaveObjects = false;
     l.refuseNewArrays = false;
     l.refuseNewArraysFrom = 0;
     l.newArrayCalls = 0;
@@ -323,6 +338,9 @@ void* Payload(uint64_t handle) {
     return PointerOf(handle);
 }
 
+bool LeavesObjectsAtShutdown() { return library().leaveObjects; }
+void AbandonReturnedTypes() { library().returnedTypes.clear(); }
+
 int32_t RegisteredTypeCount() { return static_cast<int32_t>(library().types.size()); }
 void RefuseNewArrays(bool refuse) { library().refuseNewArrays = refuse; }
 void RefuseNewArraysFrom(int32_t call) {
@@ -334,4 +352,7 @@ int32_t LiveArrayCount() { return static_cast<int32_t>(library().liveArrays.size
 int32_t UnknownFreeCount() { return library().unknownFrees; }
 
 }  // namespace data
+
+void SetLeaveObjectsAtShutdown(bool leave) { data::library().leaveObjects = leave; }
+
 }  // namespace nxhost

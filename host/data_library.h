@@ -23,5 +23,11 @@ NXHOST_INTERNAL void ResetLibrary();
 // ExMsgWithNuvexa(7, name) hands the module); null for no built-in type.
 NXHOST_INTERNAL int32_t* BuiltInTypeIdAddress(const Text& name);
 
+// SetLeaveObjectsAtShutdown: whether it is set, and the types given back
+// while it was, whose callbacks no object may run once the module that
+// registered them is unloaded.
+NXHOST_INTERNAL bool LeavesObjectsAtShutdown();
+NXHOST_INTERNAL void AbandonReturnedTypes();
+
 }  // namespace data
 }  // namespace nxhost

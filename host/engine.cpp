@@ -116,8 +116,10 @@ int32_t Terminate() {
 
 void Shutdown() {
     Engine& e = engine();
-    data::DestroyAll();  // destruction callbacks run while the module is still there
+    const bool leaveObjects = data::LeavesObjectsAtShutdown();
+    if (!leaveObjects) data::DestroyAll();  // destruction callbacks run while the module is still there
     if (e.initialised) Terminate();
+    if (leaveObjects && e.module != nullptr) data::AbandonReturnedTypes();
     if (e.module != nullptr) CloseLibrary(e.module);
     e.module = nullptr;
     e.entry = nullptr;

@@ -6,6 +6,7 @@
 // There is one engine per process (its operations are plain C exports).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,35 @@ Text FromUtf8(const std::string& text);
 std::string ToUtf8(const Text& text);
 
 // ---- the string pool of the calling expression -------------------------------
+// Where pool buffers live: the C++ heap, unless a program gives memory of its
+// own (the fuzzers end each buffer at a guard page, so that a read past max
+// faults whatever reads it). `allocate` returns room for `bytes` bytes, or
+// null; `release` gets the block back with the same size. Set it while the
+// pool is empty (after Reset or Pool::Clear); {} gives the heap back.
+struct PoolMemory {
+    void* (*allocate)(size_t bytes) = nullptr;
+    void (*release)(void* block, size_t bytes) = nullptr;
+};
+void SetPoolMemory(const PoolMemory& memory);
+
+// The allocator of pool buffers, through PoolMemory.
+struct PoolAllocator {
+    using value_type = NxChar;
+    template <typename Other>
+    struct rebind {  // a pool holds characters only
+        using other = PoolAllocator;
+    };
+    PoolAllocator() = default;
+    template <typename Other>
+    PoolAllocator(const Other&) {}
+    NxChar* allocate(size_t count);
+    void deallocate(NxChar* block, size_t count);
+    template <typename Other>
+    bool operator==(const Other&) const { return true; }
+    template <typename Other>
+    bool operator!=(const Other&) const { return false; }
+};
+
 // Strings are laid out one after another, each with its NUL; a string address
 // is the index of its first character. The buffer ends right after its last
 // element, so a read past max is a read past the allocation. A pool made to
@@ -65,7 +95,7 @@ public:
 private:
     void Grow(size_t extra);
     void Place(const NxChar* contents, size_t count, bool guarded);
-    std::vector<NxChar> buffer_;  // the contents, unless they lie before a guard page
+    std::vector<NxChar, PoolAllocator> buffer_;  // the contents, unless they lie before a guard page
     NxChar* guarded_ = nullptr;   // the contents before the guard page, or null
     NxChar* data_ = nullptr;
     int32_t size_ = 0;
@@ -297,5 +327,16 @@ inline uint64_t RealToBits(double value) {
     __builtin_memcpy(&bits, &value, sizeof bits);
     return bits;
 }
+
+// ---- a host that ends before its objects ---------------------------------------------
+// While set, the host leaves its objects to the end, as an engine that is
+// closed without cleaning up may: Shutdown shuts the module down and unloads
+// it without destroying any object first, and the data-object library keeps
+// the objects of a type that is given back. Those can still be destroyed
+// (data::Destroy runs their callback) while the module is loaded; at the
+// unload they are abandoned: no callback of theirs runs again, and what
+// their payloads hold (an open stream, the payload's memory) is the
+// program's to release. Reset clears it.
+void SetLeaveObjectsAtShutdown(bool leave);
 
 }  // namespace nxhost

@@ -6,10 +6,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "internal.h"
 
 namespace nxhost {
+
+namespace {
+PoolMemory poolMemory;
+}  // namespace
+
+void SetPoolMemory(const PoolMemory& memory) { poolMemory = memory; }
+
+NxChar* PoolAllocator::allocate(size_t count) {
+    const size_t bytes = count * sizeof(NxChar);
+    if (poolMemory.allocate == nullptr) return static_cast<NxChar*>(::operator new(bytes));
+    void* block = poolMemory.allocate(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<NxChar*>(block);
+}
+
+void PoolAllocator::deallocate(NxChar* block, size_t count) {
+    if (poolMemory.release == nullptr) ::operator delete(block);
+    else poolMemory.release(block, count * sizeof(NxChar));
+}
 
 Pool::~Pool() { Place(nullptr, 0, false); }
 
@@ -19,7 +39,7 @@ Pool::~Pool() { Place(nullptr, 0, false); }
 void Pool::Place(const NxChar* contents, size_t count, bool guarded) {
     NxChar* oldGuarded = guarded_;
     const size_t oldCount = static_cast<size_t>(size_);
-    std::vector<NxChar> next;
+    decltype(buffer_) next;
     NxChar* nextGuarded = nullptr;
     if (guarded) {
         nextGuarded = static_cast<NxChar*>(MapBeforeGuardPage(count * sizeof(NxChar)));

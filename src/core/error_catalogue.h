@@ -124,7 +124,9 @@ constexpr int32_t kPrintfChannelBase = 1;
       "the second argument is neither 0 nor a data object of a type that can be moved (scalars and _s "         \
       "arrays; not class, not io::file)")                                                                       \
     X(kBadText, 5, textMeaning)                                                                                 \
-    X(kBadSizeCode, 6, "the size code is not 0, 1, 2, 4 or 8")                                                 \
+    X(kBadSizeCode, 6,                                                                                          \
+      "the size code is not 0, 1, 2, 4 or 8, or the array's size in bytes (the elements moved times their "    \
+      "size) is larger than 2147483647")                                                                        \
     X(kWrongArgumentCount, 7, countMeaning)
 
 #define NXIO_FWRITE_ERRORS(X)                                                                                   \

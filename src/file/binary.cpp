@@ -3,6 +3,7 @@
 // pool. Nothing but the data itself travels: no header, length, terminator or
 // byte-order mark, and nothing is converted.
 #include <cstddef>
+#include <cstdint>
 
 #include "core/error_catalogue.h"
 #include "core/script_functions.h"
@@ -93,6 +94,11 @@ int64_t ObjectForm(BinaryCall& call) {
         const int64_t count = call.cells[2];
         if (count >= 1 && count <= elements) items = count;
     }
+    // The bytes to move, in 64 bits: fwrite and fread multiply the two in a
+    // size_t, so a count from a header that claims more than any block can
+    // hold would wrap to a few bytes, move those and count every item. No
+    // block of this process is larger than PTRDIFF_MAX bytes.
+    if (items > static_cast<int64_t>(PTRDIFF_MAX) / size->bytes) return call.Fail(BinaryError::kBadSizeCode);
     return call.Move(array->data, static_cast<size_t>(size->bytes), static_cast<size_t>(items));
 }
 

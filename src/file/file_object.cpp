@@ -12,7 +12,32 @@ int64_t fileTypeConstant;
 
 namespace {
 const NxChar kFileConstantName[] = NX_TEXT("io::file");
+
+// The open streams, most recently opened first: what the C library still
+// holds in their buffers reaches the files at the shutdown, also when the
+// host unloads the module without destroying its io::file objects.
+FileObject* openFiles;
+
+void UnlistOpenFile(FileObject* file) {
+    if (!file->listed) return;
+    if (file->previousOpen != nullptr) file->previousOpen->nextOpen = file->nextOpen;
+    else openFiles = file->nextOpen;
+    if (file->nextOpen != nullptr) file->nextOpen->previousOpen = file->previousOpen;
+    file->previousOpen = nullptr;
+    file->nextOpen = nullptr;
+    file->listed = false;
 }
+
+// Flushes every open stream and empties the list; the streams stay open.
+void FlushOpenFiles() {
+    while (openFiles != nullptr) {
+        FileObject* file = openFiles;
+        std::fflush(file->stream);
+        NoteStreamError(file);
+        UnlistOpenFile(file);
+    }
+}
+}  // namespace
 
 // The payload comes from the C allocator: operator new, even its non-throwing
 // form, would link the C++ exception run time into the module, whose
@@ -26,6 +51,9 @@ void* NX_CDECL NewFileObject() {
     object->binaryMode = false;
     object->outputLost = false;
     object->streamFile = platform::StreamFile::kUnknown;
+    object->previousOpen = nullptr;
+    object->nextOpen = nullptr;
+    object->listed = false;
     return object;
 }
 
@@ -35,7 +63,16 @@ bool NoteStreamError(FileObject* file) {
     return true;
 }
 
+void ListOpenFile(FileObject* file) {
+    file->previousOpen = nullptr;
+    file->nextOpen = openFiles;
+    if (openFiles != nullptr) openFiles->previousOpen = file;
+    openFiles = file;
+    file->listed = true;
+}
+
 int CloseStream(FileObject* file) {
+    UnlistOpenFile(file);
     const bool flushed = std::fflush(file->stream) == 0;
     NoteStreamError(file);
     const bool lost = file->outputLost || !flushed;
@@ -67,6 +104,7 @@ bool RegisterFileType() {
 }
 
 void UnregisterFileType() {
+    FlushOpenFiles();
     if (host.DeleteConstOrFunction != nullptr) host.DeleteConstOrFunction(NX_KIND_INTEGER_CONSTANT, kFileConstantName);
     if (data.RegNxDataType != nullptr) data.RegNxDataType(0, &fileTypeId, &DelFileObject, 0);
 }

@@ -27,6 +27,11 @@ struct FileObject {
     // What the measures of the rest of the file learnt of the open stream's
     // file (platform::BytesToEnd); kUnknown after each open.
     platform::StreamFile streamFile;
+    // Links of the module's list of open streams (ListOpenFile), which the
+    // shutdown flushes; listed from the open to the close.
+    FileObject* previousOpen;
+    FileObject* nextOpen;
+    bool listed;
 };
 
 // Records a failure that the stream's error indicator shows after a call that
@@ -41,6 +46,10 @@ bool NoteStreamError(FileObject* file);
 // was lost since the open (outputLost), else -1.
 int CloseStream(FileObject* file);
 
+// Puts a file whose stream has just been opened into the list of open
+// streams; CloseStream takes it out.
+void ListOpenFile(FileObject* file);
+
 extern int32_t fileTypeId;
 extern int64_t fileTypeConstant;  // fileTypeId widened with sign: the value of "io::file"
 
@@ -50,7 +59,10 @@ void NX_CDECL DelFileObject(void* payload);
 // Registers the type and the integer constant "io::file"; undoes its own steps
 // and returns false when either is refused.
 bool RegisterFileType();
-// Deletes the constant and gives the type back (shutdown).
+// Deletes the constant and gives the type back (shutdown). The streams still
+// open are flushed first and the list of them is emptied: the objects are the
+// host's, which may destroy them later (their streams are closed then) or
+// never, and the module keeps no pointer to them past its shutdown.
 void UnregisterFileType();
 
 // The FileObject a cell refers to, or null when the cell holds no io::file.

@@ -51,6 +51,7 @@ int64_t NX_CDECL FopenInteger(int32_t, int64_t* cells, void* callHandle) {
     file->binaryMode = modeText[1] == u'b';  // "rb", "rb+" and the like
     file->outputLost = false;
     file->streamFile = platform::StreamFile::kUnknown;
+    ListOpenFile(file);  // flushed at the shutdown if still open then
     return cells[0];
 }
 

@@ -3,6 +3,7 @@
 // fwprintf is msvcrt's own (msvcrt.h), with the Windows wide conventions.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 
@@ -25,6 +26,23 @@ bool TakesText(const NxChar* spec) {
     return length > 0 && (spec[length - 1] == L's' || spec[length - 1] == L'S');
 }
 
+// fwprintf of the run time, failing when a character could not be encoded.
+// On a text-mode stream the run time converts each character with the
+// locale's encoding and sets errno to EILSEQ for one that it cannot
+// represent; a text then fails, but a "%lC" of such a character is dropped
+// and the call goes on as if it had succeeded (Wine's run time). Taken from
+// errno, both are a failed write, as the POSIX encoder makes them. The
+// caller's errno is left as it was.
+template <typename Value>
+int PrintEncoded(FILE* stream, const NxChar* spec, Value value) {
+    const int saved = errno;
+    errno = 0;
+    const int written = MsvcrtFwprintf(stream, spec, value);
+    const bool unencodable = errno == EILSEQ;
+    errno = saved;
+    return unencodable ? -1 : written;
+}
+
 }  // namespace
 
 int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value) {
@@ -37,8 +55,8 @@ int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue va
 
 int StreamPrint(FILE* stream, bool /*binaryMode*/, const NxChar* spec, FormatValue value) {
     // The stream itself knows whether it was opened in binary or text mode.
-    if (TakesText(spec)) return MsvcrtFwprintf(stream, spec, value.text);
-    return MsvcrtFwprintf(stream, spec, value.integer);
+    if (TakesText(spec)) return PrintEncoded(stream, spec, value.text);
+    return PrintEncoded(stream, spec, value.integer);
 }
 
 void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
@@ -52,7 +70,7 @@ void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
 // Each piece goes to fwprintf at once: the run time converts the text for a
 // text-mode stream itself, and the stream's buffer gathers the bytes.
 int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t /*length*/) {
-    return MsvcrtFwprintf(output.stream, L"%s", text);
+    return PrintEncoded(output.stream, L"%s", text);
 }
 
 int StreamOutputPrint(StreamOutput& output, const NxChar* spec, FormatValue value) {
