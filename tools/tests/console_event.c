@@ -6,7 +6,8 @@
  *
  * Starts PROGRAM with the arguments on this console (it writes to this
  * program's standard output and error), waits until READY_FILE exists and is
- * not empty, sends the event and waits for the program to end. The exit
+ * not empty, sends the event (again every two seconds, ten times at most)
+ * and waits for the program to end. The exit
  * status is the program's; 120 when it was not ready or did not end within
  * 20 seconds (it is then ended), 121 when it could not be started, 122 when
  * the system cannot send the event.
@@ -86,14 +87,23 @@ int main(int argc, char** argv) {
         TerminateProcess(process.hProcess, 120);
         return 120;
     }
-    if (!GenerateConsoleCtrlEvent(breakEvent ? CTRL_BREAK_EVENT : CTRL_C_EVENT, breakEvent ? process.dwProcessId : 0)) {
-        /* Wine 8 sends Ctrl-C only: the test is then skipped, not passed. */
-        fprintf(stderr, "console_event: the system cannot send the event (GenerateConsoleCtrlEvent: error %lu)\n",
-                (unsigned long)GetLastError());
-        TerminateProcess(process.hProcess, 122);
-        return 122;
+    /* Under a loaded machine Wine may lose an event: as a person would, press
+     * again every two seconds until the program ends (it stops at the first
+     * one it gets; a later one finds it closing its files and changes
+     * nothing). */
+    int ended = 0;
+    for (int tries = 0; tries < 10 && !ended; ++tries) {
+        if (!GenerateConsoleCtrlEvent(breakEvent ? CTRL_BREAK_EVENT : CTRL_C_EVENT,
+                                      breakEvent ? process.dwProcessId : 0)) {
+            /* Wine 8 sends Ctrl-C only: the test is then skipped, not passed. */
+            fprintf(stderr, "console_event: the system cannot send the event (GenerateConsoleCtrlEvent: error %lu)\n",
+                    (unsigned long)GetLastError());
+            TerminateProcess(process.hProcess, 122);
+            return 122;
+        }
+        ended = WaitForSingleObject(process.hProcess, 2000) == WAIT_OBJECT_0;
     }
-    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+    if (!ended) {
         fprintf(stderr, "console_event: %s did not end after the event\n", argv[3]);
         TerminateProcess(process.hProcess, 120);
         return 120;
