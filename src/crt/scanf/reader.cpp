@@ -87,7 +87,8 @@ int32_t NextTextStreamUnit(StreamSource* s, int byte) {
 }
 
 void UpdateLane(StreamSource* s) {
-    s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode;
+    s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode &&
+                   s->wide == nullptr;
 }
 
 }  // namespace
@@ -112,18 +113,22 @@ int32_t NextStreamUnitSlow(StreamSource* s) {
         UpdateLane(s);
         return s->lastUnit;
     }
-    int32_t unit = s->binaryMode ? NextBinaryUnit(s) : NextTextStreamUnit(s, ReadByte(s));
+    int32_t unit = s->binaryMode       ? NextBinaryUnit(s)
+                   : s->wide != nullptr ? s->wide->next(s->stream)
+                                        : NextTextStreamUnit(s, ReadByte(s));
     if (unit >= 0) s->lastUnit = unit;
     UpdateLane(s);
     return unit;
 }
 
-void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself) {
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself,
+                      const WideInput* wide) {
     std::memset(&source->state, 0, sizeof source->state);
     source->aheadCount = 0;
     source->lastCount = 0;
     source->pushedBack = false;
     source->stream = stream;
+    source->wide = binaryMode ? nullptr : wide;
     source->binaryMode = binaryMode;
     source->asciiAsItself = asciiAsItself;
     source->asciiShortcut = asciiAsItself;
@@ -163,7 +168,7 @@ void CloseStreamSourceSlow(StreamSource* source) {
 // scan of its own for the next piece would start from.
 void RestartStreamSourceSlow(StreamSource* source) {
     CloseStreamSource(source);
-    OpenStreamSource(source, source->stream, source->binaryMode, source->asciiAsItself);
+    OpenStreamSource(source, source->stream, source->binaryMode, source->asciiAsItself, source->wide);
 }
 
 NxChar LocaleDecimalPoint() {

@@ -60,14 +60,25 @@ private:
     const NxChar* cursor_;
 };
 
+// The wide character input of a run time that converts a text stream's
+// characters itself: `next` consumes one character (-1 at the end of the
+// input), `back` gives back the one consumed last, in the stream itself.
+struct WideInput {
+    int32_t (*next)(FILE* stream);
+    void (*back)(FILE* stream, int32_t unit);
+};
+
 // A stream as the Windows run time reads wide text from it: in binary mode
 // raw UTF-16LE units, in text mode characters decoded from the current
 // locale's multibyte encoding (a byte that does not decode stands for the
-// unit of its own value, as in the "C" locale of that run time). When the
-// caller knows that the encoding keeps ASCII as itself, an ASCII byte met in
-// the initial shift state is taken as its unit without decoding it.
+// unit of its own value, as in the "C" locale of that run time), or taken
+// from the run time's own wide input where the caller gives one (then
+// nothing is held by the source: a unit given back goes to the stream). When
+// the caller knows that the encoding keeps ASCII as itself, an ASCII byte
+// met in the initial shift state is taken as its unit without decoding it.
 struct StreamSource {
     FILE* stream;
+    const WideInput* wide;    // text mode through the run time's wide input, or null
     bool binaryMode;
     bool asciiAsItself;
     bool asciiShortcut;       // asciiAsItself, and `state` is the initial state
@@ -84,7 +95,8 @@ struct StreamSource {
     bool asciiLane;
 };
 constexpr int kLaneByte = -1;
-void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself,
+                      const WideInput* wide = nullptr);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
 void CloseStreamSourceSlow(StreamSource* source);
@@ -199,6 +211,10 @@ public:
     // can (then the source holds nothing), any other unit to the source.
     void PushBack() {
         StreamSource* s = source_;
+        if (s->wide != nullptr) {
+            s->wide->back(s->stream, s->lastUnit);
+            return;
+        }
         if (s->asciiLane && s->lastCount == kLaneByte && PutBackInBuffer(s->stream, s->lastUnit)) return;
         s->pushedBack = true;
         s->asciiLane = false;
