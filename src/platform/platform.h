@@ -163,7 +163,12 @@ inline bool StreamHasError(FILE* stream) {
 // Returns false, and leaves the measuring to those seeks, when the stream is
 // not on a regular file, holds output that the file has not received yet, or
 // its position or size cannot be had. Positions beyond what a long holds are
-// measured with the system's 64-bit facilities where it has them.
+// measured with the system's 64-bit facilities where it has them. On Windows
+// the position is taken from the descriptor's and the stream's buffer, not
+// from ftell (which tells nothing once the file changed under a text-mode
+// stream); in text mode the buffer's characters count one byte each, so the
+// rest is a bound on the characters still to be read. A file cut below the
+// position gives a negative rest.
 //
 // `known`, when given, is what an earlier measure of the same open stream
 // learnt of its file, kept by the caller with the stream and set back to

@@ -106,15 +106,19 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
 
     if (pool.text[format] == '%' && pool.text[format + 1] == '&') {
         int32_t offset = ReadInt32(&cells[2], flavour);
-        // An object's offset may reach its text's NUL but not beyond: past it
-        // the array holds no text. In the pool the offset may reach max.
-        // Within the text means: no NUL among the characters skipped.
+        // The start lies inside the object's array or the pool: 0 <= D <
+        // capacity, or A + D <= max. The characters skipped are not read.
         bool valid = offset >= 0 && (sourceObject != nullptr
-                                         ? offset < sourceObject->header[1] &&
-                                               (sourceMeasured ? offset <= sourceLength
-                                                               : FindNul(source, offset) < 0)
+                                         ? offset < sourceObject->header[1]
                                          : static_cast<int64_t>(sourceAddress) + offset <= pool.max);
         if (!valid) return 2;  // silently, nothing allocated
+        // An array whose last element is a NUL ends every text in it. In one
+        // whose text was measured, a start beyond that text's NUL needs a NUL
+        // of its own inside the array, else the scan would read past it.
+        if (sourceMeasured && offset > sourceLength) {
+            const int32_t capacity = sourceObject->header[1];
+            if (FindNul(source + offset, capacity - offset) < 0) return Fail(StringScanError::kBadSource);
+        }
         source += offset;
         cellIndex = 3;
         format += 2;
