@@ -147,15 +147,8 @@ NxChar StreamDecimalPoint(void* context);
 FILE* OpenFile(const NxChar* name, int32_t nameLength, const NxChar* mode);
 
 // ferror(stream). The engine runs on one thread and the module's streams are
-// its own, so the test takes no lock of the stream where the C library offers
-// that.
-inline bool StreamHasError(FILE* stream) {
-#if defined(__GLIBC__)
-    return ferror_unlocked(stream) != 0;
-#else
-    return std::ferror(stream) != 0;
-#endif
-}
+// its own, so the test takes no lock of the stream (stream_buffer.h).
+inline bool StreamHasError(FILE* stream) { return stream_buffer::HasError(stream); }
 
 // The bytes from the stream's position to the end of its file, taken from the
 // size of the file, so that neither the position nor the stream's buffer
@@ -173,7 +166,8 @@ inline bool StreamHasError(FILE* stream) {
 // `known`, when given, is what an earlier measure of the same open stream
 // learnt of its file, kept by the caller with the stream and set back to
 // kUnknown whenever the stream is opened: a regular file found below 2 GiB
-// is measured from then on by the cheaper query of the rest alone.
+// is measured from then on by the cheaper query of the rest alone (on
+// Windows: a disk file is not asked for its type again).
 enum class StreamFile : uint8_t { kUnknown, kSmallRegular, kOther };
 bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known = nullptr);
 

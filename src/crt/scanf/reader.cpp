@@ -93,8 +93,16 @@ void UpdateLane(StreamSource* s) {
 
 }  // namespace
 
+// A character of the run time's wide input, which begins with `byte` when
+// one was taken from the stream already (it goes back first, where it lay).
+int32_t NextWideUnit(StreamSource* s, int byte) {
+    if (byte >= 0 && !PutBackInBuffer(s->stream, byte)) std::ungetc(byte, s->stream);
+    s->lastCount = 0;  // the stream holds the bytes: a push-back gives the unit to it
+    return s->wide->next(s->stream);
+}
+
 int32_t NextStreamUnitFrom(StreamSource* s, int byte) {
-    int32_t unit = NextTextStreamUnit(s, byte);
+    int32_t unit = s->wide != nullptr ? NextWideUnit(s, byte) : NextTextStreamUnit(s, byte);
     if (unit >= 0) s->lastUnit = unit;  // the end keeps the last unit for a push-back
     UpdateLane(s);
     return unit;
@@ -114,7 +122,7 @@ int32_t NextStreamUnitSlow(StreamSource* s) {
         return s->lastUnit;
     }
     int32_t unit = s->binaryMode       ? NextBinaryUnit(s)
-                   : s->wide != nullptr ? s->wide->next(s->stream)
+                   : s->wide != nullptr ? NextWideUnit(s, -1)
                                         : NextTextStreamUnit(s, ReadByte(s));
     if (unit >= 0) s->lastUnit = unit;
     UpdateLane(s);

@@ -1,7 +1,6 @@
-// What the scanner asks of Windows: a text stream's characters through the
-// run time's own wide input (fgetwc, ungetwc: its conversion from the
-// locale's multibyte encoding and of "\r\n" to "\n"), and the locale's
-// decimal point.
+// What the scanner asks of Windows: a text stream's characters beyond ASCII
+// through the run time's own wide input (fgetwc, ungetwc: its conversion
+// from the locale's multibyte encoding), and the locale's decimal point.
 #include <cstdio>
 #include <cwchar>
 
@@ -22,8 +21,12 @@ const crt::WideInput kRunTimeInput = {&NextWide, &BackWide};
 
 }  // namespace
 
+// Every code page of the run time writes ASCII as itself, and its reading
+// has made "\r\n" one "\n" in the stream's buffer already: ASCII bytes are
+// taken as they lie there, every other character through the run time's
+// wide input.
 void OpenScanStream(crt::StreamSource* source, FILE* stream, bool binaryMode) {
-    crt::OpenStreamSource(source, stream, binaryMode, false, &kRunTimeInput);
+    crt::OpenStreamSource(source, stream, binaryMode, true, &kRunTimeInput);
 }
 
 NxChar TextDecimalPoint(void* /*context*/) { return crt::LocaleDecimalPoint(); }
