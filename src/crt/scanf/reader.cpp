@@ -87,8 +87,7 @@ int32_t NextTextStreamUnit(StreamSource* s, int byte) {
 }
 
 void UpdateLane(StreamSource* s) {
-    s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode &&
-                   s->wide == nullptr;
+    s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode;
 }
 
 }  // namespace
