@@ -49,11 +49,8 @@ int64_t FileRoom(void* context, const platform::ScanConversion& at) {
 // Stores into a string target are bounded by its room, which the rest of the
 // file bounds only while the file stays as measured; io::fscanf has no check
 // for a target that is its source, and walks the format where it lies.
-const scan::ScanEngineKind kFileScan = {
-    {Code(FscanfError::kNoCell), Code(FscanfError::kNotString), 0, Code(FscanfError::kGrowthFailed),
-     Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom), Code(FscanfError::kBadLetter),
-     Code(FscanfError::kCellsLeft)},
-    true, &FilePosition, &FileRoom, nullptr, nullptr};
+const scan::ScanEngineKind kFileScan = {scan::WalkErrorsOf<FscanfError>(), true, &FilePosition, &FileRoom, nullptr,
+                                         nullptr};
 
 int64_t Fail(FscanfError code) {
     ReportContextError(Code(code));

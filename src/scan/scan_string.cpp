@@ -56,11 +56,8 @@ const NxChar* KeepFormat(void* context) {
 }
 
 // A text scan's room is exact, so the stores need no bound of their own.
-const scan::ScanEngineKind kStringScan = {
-    {Code(StringScanError::kNoCell), Code(StringScanError::kNotString), Code(StringScanError::kSameObject),
-     Code(StringScanError::kNoMemory), Code(StringScanError::kPoolTarget), Code(StringScanError::kNoRoom),
-     Code(StringScanError::kBadLetter), Code(StringScanError::kCellsLeft)},
-    false, &StringPosition, &StringRoom, &StringUnread, &KeepFormat};
+const scan::ScanEngineKind kStringScan = {scan::WalkErrorsOf<StringScanError>(), false, &StringPosition,
+                                           &StringRoom, &StringUnread, &KeepFormat};
 
 int64_t Fail(StringScanError code) {
     ReportContextError(Code(code));
