@@ -90,8 +90,6 @@ void UpdateLane(StreamSource* s) {
     s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode;
 }
 
-}  // namespace
-
 // A character of the run time's wide input, which begins with `byte` when
 // one was taken from the stream already (it goes back first, where it lay).
 int32_t NextWideUnit(StreamSource* s, int byte) {
@@ -99,6 +97,8 @@ int32_t NextWideUnit(StreamSource* s, int byte) {
     s->lastCount = 0;  // the stream holds the bytes: a push-back gives the unit to it
     return s->wide->next(s->stream);
 }
+
+}  // namespace
 
 int32_t NextStreamUnitFrom(StreamSource* s, int byte) {
     int32_t unit = s->wide != nullptr ? NextWideUnit(s, byte) : NextTextStreamUnit(s, byte);
