@@ -32,7 +32,7 @@ int64_t FilePosition(void* context, const platform::ScanConversion& at) {
 // bounded by their targets alone. The file may change under the stream
 // after the measuring; the targets' room bounds every store either way. The
 // bytes the scan holds beyond its position are part of the rest.
-int64_t FileRoom(void* context, const platform::ScanConversion& at) {
+int64_t FileRoom(void* context, const platform::ScanConversion& at, int64_t /*bound*/) {
     auto* file = static_cast<FileObject*>(context);
     FILE* stream = file->stream;
     int64_t rest = 0;

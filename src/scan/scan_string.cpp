@@ -37,8 +37,15 @@ int64_t StringPosition(void* context, const platform::ScanConversion& at) {
 }
 
 // The room measured here is exact: the text scanned cannot change during the
-// call, so the scanner needs no bound of its own.
-int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at) { return TextLength(at.unread) + 1; }
+// call, so the scanner needs no bound of its own. It is read no further than
+// the target holds (the walk asks only where the target does not hold the
+// rest of the array or pool, so `bound` characters lie inside it): a longer
+// rest is told as bound + 1, or measured in whole when the bound is -1.
+int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at, int64_t bound) {
+    if (bound < 0) return TextLength(at.unread) + 1;
+    const int64_t length = FindNul(at.unread, bound);
+    return length >= 0 ? length + 1 : bound + 1;
+}
 
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
 const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {

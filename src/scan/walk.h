@@ -78,7 +78,10 @@ struct ScanEngineKind {
     int64_t (*position)(void* context, const platform::ScanConversion& at);
     // The characters a string target may receive, NUL included; negative
     // when it cannot be told (then the target's own room bounds the field).
-    int64_t (*room)(void* context, const platform::ScanConversion& at);
+    // Measured no further than it matters: a room of more than `bound`
+    // characters (bound >= 0, the characters the target holds) may be told
+    // as bound + 1, which needs no more reading than the bound.
+    int64_t (*room)(void* context, const platform::ScanConversion& at, int64_t bound);
     // The text still to be scanned when it lies in the pool, else null.
     const NxChar* (*unread)(void* context, const platform::ScanConversion& at);
     // Called before the first conversion that stores into the pool ("S",
