@@ -40,6 +40,15 @@ if(NOT WIN32 AND NOT DEFINED CMAKE_INSTALL_RPATH)
   set(CMAKE_INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 endif()
 
+# The reference host library has a versioned name on Linux, as a shared
+# library of the system has: libnxhost.so.1 (its SONAME, which programs
+# record) -> libnxhost.so.<version>, and libnxhost.so for the linker. The
+# major number follows the project's, which changes with the C++ interface
+# of nxhost.h as with the binary interface.
+if(NOT WIN32)
+  set_target_properties(nxhost PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
+
 install(TARGETS NxIO32W LIBRARY DESTINATION ${NXIO_MODULE_INSTALL_DIR})
 set_target_properties(NxIO32W nxhost PROPERTIES INSTALL_RPATH "")  # they need no search path
 install(TARGETS nxhost
@@ -56,6 +65,60 @@ install(FILES examples/host/host.c examples/host/CMakeLists.txt examples/host/ho
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/host)
 file(GLOB NXIO_EXAMPLE_SCRIPTS ${PROJECT_SOURCE_DIR}/examples/*.nx)
 install(FILES ${NXIO_EXAMPLE_SCRIPTS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The maintainer named in the packages and their changelog. The project has
+# no mail host of its own yet: the default is an address under the domain
+# reserved for examples, which no mail reaches; a distributor sets a real one.
+set(NXIO_PACKAGE_CONTACT "The NxIO developers <developers@nxio.example>" CACHE STRING
+  "Maintainer of the packages: name <address>")
+
+# What Debian's layout asks of every package, in the Linux tree:
+#   share/doc/nxio/copyright      the licence in the machine-readable format, made from LICENSE
+#   share/doc/nxio/changelog.gz   CHANGELOG.md's releases in Debian's changelog format
+#   share/lintian/overrides/nxio  what lintian is told to accept, and why
+# (the manual page is compressed by tools/CMakeLists.txt). The Windows tree
+# keeps LICENSE and CHANGELOG.md alone.
+if(NOT WIN32)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE nxio_license)
+  if(NOT nxio_license MATCHES "^([^\n]*)\n\nCopyright \\(c\\) ([^\n]*)\n\n(.*)$")
+    message(FATAL_ERROR "LICENSE: expected a title, a line \"Copyright (c) YEAR HOLDER\" and the text")
+  endif()
+  set(nxio_copyright_holder "${CMAKE_MATCH_2}")
+  string(STRIP "${CMAKE_MATCH_3}" nxio_license_text)
+  # The text as a field's continuation lines: each starts with a space, an
+  # empty line is " .".
+  string(REPLACE "\n\n" "\n.\n" nxio_license_text "${nxio_license_text}")
+  string(REPLACE "\n" "\n " nxio_license_text "${nxio_license_text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: NxIO
+Upstream-Contact: ${NXIO_PACKAGE_CONTACT}
+
+Files: *
+Copyright: ${nxio_copyright_holder}
+License: Expat
+
+License: Expat
+ ${nxio_license_text}
+")
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  find_program(NXIO_GZIP gzip REQUIRED)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.py
+            ${PROJECT_SOURCE_DIR}/CHANGELOG.md nxio ${NXIO_VERSION} "${NXIO_PACKAGE_CONTACT}"
+            ${PROJECT_BINARY_DIR}/debian/changelog
+    COMMAND ${NXIO_GZIP} -9nf ${PROJECT_BINARY_DIR}/debian/changelog
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.py
+    COMMENT "Debian changelog from CHANGELOG.md"
+    VERBATIM)
+  add_custom_target(nxio_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What lintian is told to accept, each with its reason (cmake/debian/lintian-overrides).
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME nxio)
+endif()
 
 # ---- the package config ---------------------------------------------------------
 set(NXIO_MODULE_FILE ${NXIO_MODULE_INSTALL_DIR}/NxIO32W${CMAKE_SHARED_MODULE_SUFFIX})
@@ -76,8 +139,9 @@ install(FILES ${PROJECT_BINARY_DIR}/NxIOConfig.cmake ${PROJECT_BINARY_DIR}/NxIOC
 
 # ---- packages -----------------------------------------------------------------------
 set(CPACK_PACKAGE_NAME NxIO)
+set(CPACK_PACKAGE_VERSION ${NXIO_VERSION})  # the file names and the .deb's Version
 set(CPACK_PACKAGE_VENDOR "The NxIO developers")
-set(CPACK_PACKAGE_CONTACT "The NxIO developers <nxio@invalid>")
+set(CPACK_PACKAGE_CONTACT "${NXIO_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "io:: functions for the scripts of a formula engine, as a 32-bit module")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
@@ -93,9 +157,22 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_NAME nxio)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 12)")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION " NxIO32W is a 32-bit module that gives a formula engine's scripts 16 io::
- functions (formatted output and input, files, locale) in an integer and a
- real flavour. The package holds the module, the reference host library, the
- script runner nxrun, the header for host authors and the documentation.")
+# Depends: computed from the shipped programs and libraries by
+# dpkg-shlibdeps (Debian's dpkg-dev), so that every library they need comes
+# from a package the .deb depends on; libnxhost, which the package holds
+# itself, is found in the package's own library folder.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
+# shlibs (libnxhost.so.1 comes from this package) and the ldconfig trigger
+# that keeps the loader's cache in step with the library.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The extended description (CPack puts the summary above it and indents
+# each line by one space).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "NxIO32W is a 32-bit module that gives a formula engine's scripts 16 io::
+functions (formatted output and input, files, locale) in an integer and a
+real flavour. The package holds the module, the reference host library, the
+script runner nxrun, the header for host authors and the documentation.")
 include(CPack)

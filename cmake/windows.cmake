@@ -26,6 +26,8 @@ if(NXIO_TESTS)
   set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "-w")
 endif()
 
-if(CMAKE_CROSSCOMPILING)
+# Wine runs the tests (and bench/run --windows, on the windows32 preset's
+# build): a build without tests, such as the release build, makes no prefix.
+if(CMAKE_CROSSCOMPILING AND NXIO_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 endif()

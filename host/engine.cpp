@@ -20,6 +20,7 @@ namespace {
 __attribute__((noinline)) int32_t KeepPiece(Engine& e, const NxChar* text) {
     Text piece = CopyName(text);
     e.outputCount += static_cast<int64_t>(piece.size());
+    if (!piece.empty()) e.lastOutput = piece.back();
     switch (e.outputMode) {
         case OutputMode::kStandardOutput: {
             std::string bytes = ToUtf8(piece);
@@ -63,6 +64,7 @@ void Reset(const DataLibraryOptions& options) {
     e.outputMode = OutputMode::kStandardOutput;
     e.outputPieces.clear();
     e.outputCount = 0;
+    e.lastOutput = 0;
     e.pool.Clear();
     data::ResetLibrary();
     // The data-object library's operations first, then the output function:
@@ -171,6 +173,7 @@ Text Output() {
 }
 
 int64_t OutputCount() { return engine().outputCount; }
+NxChar LastOutputCharacter() { return engine().lastOutput; }
 
 void ClearOutput() {
     engine().outputPieces.clear();

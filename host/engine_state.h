@@ -52,6 +52,7 @@ struct NXHOST_INTERNAL Engine {
     OutputMode outputMode = OutputMode::kStandardOutput;
     std::vector<Text> outputPieces;
     int64_t outputCount = 0;
+    NxChar lastOutput = 0;  // the last character handed over, 0 before any
 
     Pool pool;
     CallFrame frame{&pool};

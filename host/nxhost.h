@@ -131,6 +131,7 @@ void SetOutputMode(OutputMode mode);
 const std::vector<Text>& OutputPieces();  // kCapture: one entry per call
 Text Output();                            // kCapture: the pieces joined
 int64_t OutputCount();                    // characters handed over (all modes)
+NxChar LastOutputCharacter();             // of the last piece (written or kept), 0 before any
 void ClearOutput();
 // The value the host keeps under "NxMessage" (its own output function at Reset).
 void* MessageKeyValue();

@@ -2,6 +2,9 @@
 // function) opens a block; elif and else open the next part of an if; end
 // closes the innermost block with all its parts. Misplaced lines are refused
 // here, before anything runs.
+#include <cctype>
+#include <cstring>
+
 #include "script.h"
 
 namespace nxrun {
@@ -13,6 +16,10 @@ using Kind = Statement::Kind;
 // Blocks are run and destroyed recursively: their nesting is bounded, so
 // that no script can exhaust the stack.
 constexpr size_t kDeepest = 100;
+
+// The column of a block line that stands for a line that did not parse (a
+// line's own statements start at column 1 or later).
+constexpr int kBrokenColumn = 0;
 
 bool Opens(Kind kind) {
     return kind == Kind::kIf || kind == Kind::kElif || kind == Kind::kElse || kind == Kind::kWhile ||
@@ -66,6 +73,10 @@ bool BlockBuilder::Add(Statement line, SyntaxError* error) {
             open_.pop_back();
             block.branches = std::move(parts);
             if (block.kind == Kind::kFunction && !open_.empty()) return true;  // refused when it opened
+            if (open_.empty() && broken_) {  // a line of it did not parse: it is not run
+                broken_ = false;
+                return true;
+            }
             Current().push_back(std::move(block));
             return true;
         }
@@ -108,10 +119,43 @@ std::vector<SyntaxError> BlockBuilder::Unclosed() {
     std::vector<SyntaxError> errors;
     for (const Statement& block : open_) {
         if (block.kind == Kind::kElif || block.kind == Kind::kElse) continue;  // their if is reported
+        if (block.place.column == kBrokenColumn) continue;  // its line's error was the first
         errors.push_back({block.place, std::string("\"") + Keyword(block.kind) + "\" has no \"end\""});
     }
     open_.clear();
+    broken_ = false;
     return errors;
+}
+
+void BlockBuilder::AddBroken(const std::string& text, int lineNumber) {
+    size_t at = text.find_first_not_of(" \t");
+    for (const char* marker : {"real", "int"}) {  // a flavour marker before the word
+        size_t length = std::strlen(marker);
+        if (at != std::string::npos && text.compare(at, length, marker) == 0) {
+            size_t colon = text.find_first_not_of(" \t", at + length);
+            if (colon != std::string::npos && text[colon] == ':') at = text.find_first_not_of(" \t", colon + 1);
+        }
+    }
+    std::string word;
+    while (at != std::string::npos && at < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'))
+        word += text[at++];
+    static const Kind kinds[] = {Kind::kIf, Kind::kElif, Kind::kElse, Kind::kWhile, Kind::kFor, Kind::kFunction};
+    Statement line;
+    line.place = Place{lineNumber, kBrokenColumn};
+    bool blockWord = word == "end";
+    if (blockWord) line.kind = Kind::kEnd;
+    for (Kind kind : kinds) {
+        if (word == Keyword(kind)) {
+            line.kind = kind;
+            blockWord = true;
+        }
+    }
+    if (!open_.empty()) broken_ = true;
+    if (!blockWord) return;
+    SyntaxError ignored;  // a misplaced broken line says nothing more: its error was the first
+    Add(std::move(line), &ignored);
+    if (!open_.empty()) broken_ = true;
 }
 
 }  // namespace nxrun

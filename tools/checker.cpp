@@ -38,7 +38,8 @@ void AddReferences(const Expression& e, std::set<std::string>* names) {
 
 // How many arguments a built-in takes: {least, most}; {-1, -1} for no built-in.
 std::pair<int, int> BuiltInArity(const std::string& name) {
-    if (name == "reserve" || name == "text") return {1, 1};
+    if (name == "reserve" || name == "text" || name == "len" ||
+        name == "scratch") return {1, 1};
     const TypeInfo* type = FindType(name);
     if (type == nullptr) return {-1, -1};
     if (name == "wchar_s") return {1, 2};  // (text), (text, capacity) or (capacity)
@@ -53,7 +54,7 @@ void Evaluator::Problem(const Place& place, const std::string& message) const {
         pending_->emplace_back(place, message);
         return;
     }
-    std::fflush(stdout);  // what the script printed so far comes first on a terminal
+    EndPartialLine();  // what the script printed so far comes first on a terminal, its line ended at the prompt
     std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place.line, place.column, message.c_str());
 }
 
@@ -73,7 +74,7 @@ bool Evaluator::Prepare(const std::vector<Statement>& program, std::set<std::str
             Problem(statement.targetPlace, "function \"" + name + "\" is defined twice");
             ok = false;
         } else {
-            functions_[name] = Function{std::make_shared<const Statement>(statement)};
+            functions_[name] = Function{std::make_shared<const Statement>(statement), scriptName_};
         }
     }
     // The top level first, in order; then the functions, which see every
@@ -110,6 +111,7 @@ void Evaluator::CheckStatement(const Statement& statement, Scope& scope, bool* o
     }
     switch (statement.kind) {
         case Kind::kDelete:
+        case Kind::kSetElement:
             if (scope.names->count(statement.target) == 0 &&
                 (scope.globals == nullptr || scope.globals->count(statement.target) == 0)) {
                 Problem(statement.targetPlace, "variable \"" + statement.target + "\" has no value yet");
@@ -147,6 +149,7 @@ void Evaluator::CheckExpression(const Expression& e, Flavour flavour, const Scop
         Problem(e.place, message);
         *ok = false;
     };
+    bool hintFormat = false;  // a call of a registered function with the arguments it takes
     switch (e.kind) {
         case Expression::Kind::kVariable:
             if (scope.names->count(e.name) == 0 && (scope.globals == nullptr || scope.globals->count(e.name) == 0))
@@ -178,6 +181,8 @@ void Evaluator::CheckExpression(const Expression& e, Flavour flavour, const Scop
                 } else if (f->parameterCode >= 0 && given != static_cast<size_t>(f->parameterCode) + 1) {
                     problem(e.name + " takes " + Plural(static_cast<size_t>(f->parameterCode) + 1, "argument") +
                             ", given " + std::to_string(given));
+                } else {
+                    hintFormat = true;
                 }
                 break;
             }
@@ -201,6 +206,10 @@ void Evaluator::CheckExpression(const Expression& e, Flavour flavour, const Scop
             break;
     }
     for (const Expression& argument : e.arguments) CheckExpression(argument, flavour, scope, ok);
+    // After the errors of the arguments: hints are no errors, the check goes on.
+    if (hintFormat) {
+        for (const auto& [place, hint] : FormatHints(e, flavour)) Problem(place, "hint: " + hint);
+    }
 }
 
 }  // namespace nxrun

@@ -80,14 +80,19 @@ const std::vector<FunctionHelp> kHelps = {
      "the number of characters written; -1 after an error",
      "formats as io::printf and writes the text to the open io::file f"},
     {"io::sscanf", "io::sscanf(wchar_s(\"12 ab\"), \"%d %s\", &n, w)", "real: io::sscanf(wchar_s(\"2.5\"), \"%lf\", &x)",
-     "the number of arguments when every target was stored, else the position of the target that failed; -1 after an error",
-     "reads values out of the text of a string object into the targets"},
+     "the number of arguments, source and format included (4 for two targets), when every target was stored, else the position of the target that failed; -1 after an error",
+     "reads values out of the text of a string object into the targets: a number into a variable given as &n, "
+     "a %s or %[...] field into a string object (w = wchar_s(1)); test the result against the count of "
+     "arguments, not the count of targets (== 1 is a C habit that fails)"},
     {"io::nsscanf", "io::nsscanf(\"7 x\", \"%d\", &n)", "real: io::nsscanf(\"x:7\", \"%&%lf\", 2, &x)",
-     "as io::sscanf",
-     "reads values out of the text at a string-pool address (a string literal) into the targets"},
+     "the number of arguments, source and format included (3 for one target), when every target was stored, else the position of the target that failed; -1 after an error",
+     "reads values out of the text at a string-pool address (a string literal) into the targets, as io::sscanf: "
+     "a number into a variable given as &n; the result counts the arguments, not the targets"},
     {"io::fscanf", "io::fscanf(f, \"%d,\", &n)", "real: io::fscanf(f, \"%lf\", &x)",
-     "as io::sscanf; 2 at the end of the file",
-     "reads values from the open io::file f into the targets"},
+     "the number of arguments, file and format included (3 for one target), when every target was stored, else the position of the target that failed (2 at the end of the file); -1 after an error",
+     "reads values from the open io::file f into the targets, by the formats of io::sscanf: a number into a "
+     "variable given as &n, a %s or %[...] field into a string object; the result counts the arguments, not the "
+     "targets, so a loop reads while io::fscanf(f, \"%d\", &n) == 3"},
     {"io::setlocale", "io::setlocale(io::LC_ALL, \"C\", b, 40)", "real: io::setlocale(io::LC_NUMERIC, \"\", b, 40)",
      "the buffer's address b when the name fitted, -1 when it was cut, 0 when the locale was rejected",
      "selects the C library's locale for a category and stores the name then in force at b (b = reserve(40))"},

@@ -1,9 +1,11 @@
 // Runs checked statements through the reference host. One string pool serves
 // the whole run: a string literal is laid out in it the first time it is
 // evaluated and keeps that address (a loop finds it there again), and each
-// reserve() call keeps its block; so an address stays valid for as long as
-// the script runs (the pool may move in memory when it grows, which is why
-// values hold addresses, never pointers).
+// reserve() call keeps its block; so such an address stays valid for as long
+// as the script runs (the pool may move in memory when it grows, which is why
+// values hold addresses, never pointers). The strings that joins and text()
+// make are temporaries, given back when no variable holds them
+// (tools/strings.cpp).
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -16,7 +18,7 @@ namespace nxrun {
 
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+volatile std::sig_atomic_t interruptRequested = 0;  // the signal's number, 0 for none
 
 constexpr size_t kMostNestedCalls = 200;  // script functions calling script functions
 
@@ -54,23 +56,48 @@ bool IsOpen(uint64_t handle) {
 
 }  // namespace
 
-void RequestInterrupt() { interruptRequested = 1; }
-bool TakeInterrupt() {
-    if (interruptRequested == 0) return false;
+void RequestInterrupt(int signal) { interruptRequested = signal; }
+int TakeInterrupt() {
+    int signal = interruptRequested;
     interruptRequested = 0;
-    return true;
+    return signal;
 }
+int PendingInterrupt() { return interruptRequested; }
 
 void Evaluator::Fail(const Place& place, const std::string& message) const {
     Problem(place, message);
     throw Failure{};
 }
 
+// Stops the run when a signal asked for it: "interrupted" at the statement
+// that would run next, with the signal named unless it was Ctrl-C.
 void Evaluator::CheckInterrupt(const Place& place) {
-    if (!TakeInterrupt()) return;
-    if (options_.prompt) std::printf("\n");  // after the "^C" that the terminal shows
-    Problem(place, "interrupted");
+    int signal = TakeInterrupt();
+    if (signal == 0) return;
+    interruptedBy_ = signal;
+    if (options_.prompt) {
+        std::printf("\n");  // after the "^C" that the terminal shows
+        lineOutput_ = nxhost::OutputCount();
+    }
+    Problem(place, InterruptedMessage(signal));
     throw Interrupted{};
+}
+
+std::string InterruptedMessage(int signal) {
+#if defined(_WIN32)
+    const char* why = signal == kSignalBreak ? " (Ctrl-Break)" : signal == kSignalHangUp ? " (the console was closed)"
+                    : signal == kSignalTerminate ? " (the session ends)" : "";
+#else
+    const char* why = signal == kSignalTerminate ? " (SIGTERM)" : signal == kSignalHangUp ? " (SIGHUP)" : "";
+#endif
+    return std::string("interrupted") + why;
+}
+
+void Evaluator::EndPartialLine() const {
+    if (options_.prompt && nxhost::OutputCount() != lineOutput_ && nxhost::LastOutputCharacter() != u'\n')
+        std::fputc('\n', stdout);
+    lineOutput_ = nxhost::OutputCount();
+    std::fflush(stdout);
 }
 
 std::vector<std::string> Evaluator::Names() const {
@@ -98,23 +125,55 @@ void Evaluator::Store(const std::string& name, const Value& value) {
 // ---- statements ------------------------------------------------------------------------
 
 bool Evaluator::Run(const Statement& statement) {
+    bool ran = true;
+    interruptedBy_ = 0;
     try {
         CheckInterrupt(statement.place);
         Execute(statement, options_.prompt);
     } catch (const Failure&) {
-        frames_.clear();
-        return false;
+        PrintCallChain();
+        ran = false;
     } catch (const Interrupted&) {
-        frames_.clear();
-        return false;
+        PrintCallChain();
+        ran = false;
+    } catch (const Exiting& exit) {
+        exitStatus_ = exit.status;
+        ran = false;
+        if (!frames_.empty()) scriptName_ = frames_.front().callerScript;  // exit inside a function
     }
-    return true;
+    frames_.clear();
+    GiveBackTemporaries();
+    return ran;
+}
+
+// After an error inside a script function: the calls that led there, the
+// innermost first, each as the place of the call. Then the frames are
+// dropped, and the messages name the top level's script again.
+void Evaluator::PrintCallChain() {
+    if (frames_.empty()) return;
+    std::fflush(stdout);
+    auto same = [](const Frame& a, const Frame& b) {
+        return a.function == b.function && a.callerScript == b.callerScript && a.called.line == b.called.line &&
+               a.called.column == b.called.column;
+    };
+    for (auto frame = frames_.rbegin(); frame != frames_.rend();) {
+        std::fprintf(stderr, "%s:%d:%d: from the call of %s\n", frame->callerScript.c_str(), frame->called.line,
+                     frame->called.column, frame->function.c_str());
+        auto next = frame + 1;
+        while (next != frames_.rend() && same(*next, *frame)) ++next;  // a recursion: one line, and the count
+        if (next - frame > 1)
+            std::fprintf(stderr, "  (and %d more calls from the same place)\n", static_cast<int>(next - frame - 1));
+        frame = next;
+    }
+    scriptName_ = frames_.front().callerScript;
+    frames_.clear();
 }
 
 Evaluator::Flow Evaluator::ExecuteBlock(const std::vector<Statement>& block) {
     for (const Statement& statement : block) {
         CheckInterrupt(statement.place);
         Flow flow = Execute(statement, false);
+        GiveBackTemporaries();
         if (flow != Flow::kNext) return flow;
     }
     return Flow::kNext;
@@ -125,13 +184,19 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
     switch (statement.kind) {
         case Kind::kEvaluate: {
             Value value = Evaluate(statement.expressions[0], statement.flavour);
-            if (show) std::printf("= %s\n", ShowValue(value, false).c_str());
+            if (show) {
+                EndPartialLine();
+                std::printf("= %s\n", ShowValue(value, false).c_str());
+            }
             break;
         }
         case Kind::kAssign: {
             Value value = Evaluate(statement.expressions[0], statement.flavour);
             Store(statement.target, value);
-            if (show) std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
+            if (show) {
+                EndPartialLine();
+                std::printf("%s = %s\n", statement.target.c_str(), ShowValue(value, false).c_str());
+            }
             break;
         }
         case Kind::kPrint: {
@@ -141,10 +206,21 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
                 line += ShowValue(Evaluate(statement.expressions[i], statement.flavour), true);
             }
             std::printf("%s\n", line.c_str());
+            lineOutput_ = nxhost::OutputCount();  // the line is ended
             break;
         }
         case Kind::kDelete:
             Delete(statement);
+            break;
+        case Kind::kSetElement: {
+            int64_t index = 0;
+            Value stored = WriteElementAt(statement, &index);
+            if (show) std::printf("%s[%lld] = %s\n", statement.target.c_str(), static_cast<long long>(index),
+                                  ShowValue(stored, false).c_str());
+            break;
+        }
+        case Kind::kExit:
+            ExecuteExit(statement);
             break;
         case Kind::kIf: {
             if (Truthy(Evaluate(statement.expressions[0], statement.flavour))) return ExecuteBlock(statement.body);
@@ -155,7 +231,10 @@ Evaluator::Flow Evaluator::Execute(const Statement& statement, bool show) {
             break;
         }
         case Kind::kWhile:
-            while (Truthy(Evaluate(statement.expressions[0], statement.flavour))) {
+            for (;;) {
+                bool again = Truthy(Evaluate(statement.expressions[0], statement.flavour));
+                GiveBackTemporaries();  // the condition's strings, each round
+                if (!again) break;
                 Flow flow = ExecuteBlock(statement.body);
                 if (flow == Flow::kBreak) break;
                 if (flow == Flow::kReturn) return flow;
@@ -225,6 +304,19 @@ Evaluator::Flow Evaluator::ExecuteFor(const Statement& loop) {
     return Flow::kNext;
 }
 
+// exit [STATUS]: ends the run with STATUS (0 without one) once the files
+// left open are closed, wherever it stands (in a loop, in a function).
+void Evaluator::ExecuteExit(const Statement& statement) {
+    if (statement.expressions.empty()) throw Exiting{0};
+    const Expression& e = statement.expressions[0];
+    Value status = Evaluate(e, statement.flavour);
+    double number = status.kind == Value::Kind::kReal ? status.AsReal() : static_cast<double>(status.AsInteger());
+    bool whole = status.kind == Value::Kind::kInteger || (status.kind == Value::Kind::kReal && std::trunc(number) == number);
+    if (!whole || number < 0 || number > 255)
+        Fail(e.place, "exit takes a status from 0 to 255, given " + Described(status));
+    throw Exiting{static_cast<int>(number)};
+}
+
 void Evaluator::Delete(const Statement& statement) {
     const Value* found = Lookup(statement.target);
     if (found == nullptr)
@@ -251,7 +343,7 @@ bool Evaluator::CloseFile(const std::string& which, const Value& value, const Pl
     if (result == 0) return true;
     std::string message = "warning: closing the io::file " + which +
                           " failed (io::fclose returned -1); what was written to it may be lost";
-    std::fflush(stdout);
+    EndPartialLine();
     if (place != nullptr)
         std::fprintf(stderr, "%s:%d:%d: %s\n", scriptName_.c_str(), place->line, place->column, message.c_str());
     else
@@ -309,6 +401,7 @@ Value Evaluator::Evaluate(const Expression& e, Flavour flavour) {
             return Value::Handle(handle);
         }
         case Expression::Kind::kBraces: return MakeArray(e, flavour);
+        case Expression::Kind::kIndex: return ReadElementAt(e, flavour);
         case Expression::Kind::kUnary:
         case Expression::Kind::kBinary: return Operate(e, flavour);
         case Expression::Kind::kCall:
@@ -319,9 +412,11 @@ Value Evaluator::Evaluate(const Expression& e, Flavour flavour) {
     return Value{};
 }
 
-// The operators. Integers (and string-pool addresses, which are integers)
-// give 64-bit integers that wrap around in two's complement; a real on
-// either side gives a real. Comparisons and logic give 1 or 0.
+// The operators. Integers give 64-bit integers that wrap around in two's
+// complement; a real on either side gives a real. Comparisons and logic give
+// 1 or 0. Two strings compare by their texts and join with ".."; a string
+// with a number counts as the integer of its address, and s + n, n + s and
+// s - n are the string n characters further on.
 Value Evaluator::Operate(const Expression& e, Flavour flavour) {
     const std::string& op = e.name;
     if (op == "and" || op == "or") {  // the right side is evaluated only when it decides
@@ -333,6 +428,7 @@ Value Evaluator::Operate(const Expression& e, Flavour flavour) {
 
     std::vector<Value> sides;
     for (const Expression& side : e.arguments) sides.push_back(Evaluate(side, flavour));
+    if (op == "..") return Join(e, sides[0], sides[1]);
     bool equality = op == "==" || op == "!=";
     bool handles = false;
     for (size_t i = 0; i < sides.size(); ++i) {
@@ -348,6 +444,13 @@ Value Evaluator::Operate(const Expression& e, Flavour flavour) {
         if (v.kind == Value::Kind::kReal) return Value::Real(-v.AsReal());
         return Value::Integer(static_cast<int64_t>(0 - v.bits));
     }
+    using Kind = Value::Kind;
+    if (sides[0].kind == Kind::kAddress && sides[1].kind == Kind::kAddress) return OperateOnStrings(e, sides[0], sides[1]);
+    bool offset = (op == "+" && (sides[0].kind == Kind::kAddress) != (sides[1].kind == Kind::kAddress) &&
+                   (sides[0].kind == Kind::kInteger || sides[1].kind == Kind::kInteger)) ||
+                  (op == "-" && sides[0].kind == Kind::kAddress && sides[1].kind == Kind::kInteger);
+    if (offset)  // wraps as integers do; an address outside the pool has no text, and the module refuses it
+        return Value{Kind::kAddress, op == "+" ? sides[0].bits + sides[1].bits : sides[0].bits - sides[1].bits};
     bool real = sides[0].kind == Value::Kind::kReal || sides[1].kind == Value::Kind::kReal;
     if (real) {
         auto toReal = [](const Value& v) { return v.kind == Value::Kind::kReal ? v.AsReal() : static_cast<double>(v.AsInteger()); };
@@ -388,9 +491,15 @@ Value Evaluator::CallScriptFunction(const Expression& call, Flavour flavour) {
         frame.variables[definition->parameters[i]] = Evaluate(call.arguments[i], flavour);
     if (frames_.size() >= kMostNestedCalls)
         Fail(call.place, "calls of script functions nested more than " + std::to_string(kMostNestedCalls) + " deep");
+    frame.firstTemporary = frame.lookedAt = temporaries_.Mark();
+    frame.function = call.name;
+    frame.called = call.place;
+    frame.callerScript = scriptName_;
     frames_.push_back(std::move(frame));
-    ExecuteBlock(definition->body);  // a failure unwinds to Run, which drops every frame
+    scriptName_ = function.script;  // its lines are those of the script that defined it
+    ExecuteBlock(definition->body);  // a failure unwinds to Run, which prints the chain and drops every frame
     Value result = frames_.back().result;
+    scriptName_ = frames_.back().callerScript;
     frames_.pop_back();
     return result;
 }
@@ -451,6 +560,7 @@ void Evaluator::ReportModuleError(const Expression& call, const std::vector<Valu
     const ErrorMeaning* entry = FindMeaning(reported, error.code);
     const char* flavourName = error.flavour == NX_FLAVOUR_INTEGER ? "integer"
                             : error.flavour == NX_FLAVOUR_REAL    ? "real" : "unknown flavour";
+    EndPartialLine();
     std::string about;
     if (entry != nullptr && entry->argument != 0) {
         int chosen = entry->argument;
@@ -506,16 +616,26 @@ Value Evaluator::CallBuiltIn(const Expression& call, Flavour flavour) {
         }
         return Value::Address(call.poolAddress);
     }
+    if (call.name == "scratch") {
+        const Value& v = arguments[0];
+        if (v.kind != Value::Kind::kAddress)
+            Fail(call.arguments[0].place, "scratch() needs a file name, given " + ShowValue(v, false));
+        std::string path, problem;
+        if (!ScratchPath(nxhost::ToUtf8(pool.At(static_cast<int32_t>(v.AsInteger()))), &path, &problem))
+            Fail(call.arguments[0].place, problem);
+        return Value::Address(temporaries_.Make(nxhost::FromUtf8(path)));  // given back when unreachable
+    }
     if (call.name == "text") {
         const Value& v = arguments[0];
         if (v.kind == Value::Kind::kHandle && TypeOfObject(v.bits) != nullptr &&
-            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0)  // a new copy each time: a
-            return Value::Address(pool.Add(nxhost::data::StringText(v.bits)));  // variable may keep one
+            std::strcmp(TypeOfObject(v.bits)->name, "wchar_s") == 0)  // a new copy each time: a variable
+            return Value::Address(temporaries_.Make(nxhost::data::StringText(v.bits)));  // may keep one
         if ((v.kind == Value::Kind::kAddress || v.kind == Value::Kind::kInteger) && v.AsInteger() >= 0 &&
             v.AsInteger() < pool.size())
             return Value::Address(static_cast<int32_t>(v.AsInteger()));
         Fail(call.arguments[0].place, "text() needs a string object or a string-pool address, given " + ShowValue(v, false));
     }
+    if (call.name == "len") return Length(call, arguments[0]);
 
     const TypeInfo& type = *FindType(call.name);
     int32_t id = nxhost::data::TypeId(nxhost::FromUtf8(type.name));

@@ -144,9 +144,13 @@ LineReader::Result LineReader::Read(const std::string& prompt, std::string* line
     if (text == nullptr || count <= 0) return Result::kEnd;
     line->assign(text, static_cast<size_t>(count));
     while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
-    if (line->find_first_not_of(" \t") != std::string::npos) {
-        history(state_->history, &state_->event, H_ENTER, line->c_str());
-        if (!state_->historyFile.empty()) history(state_->history, &state_->event, H_SAVE, state_->historyFile.c_str());
-    }
     return Result::kLine;
+}
+
+void LineReader::Remember(const std::string& entry) {
+    if (state_->editor == nullptr) return;
+    EditorLocale scope(state_->utf8);
+    history(state_->history, &state_->event, H_ENTER, entry.c_str());
+    // The file keeps a line end inside an entry as an escape, so a block stays one entry.
+    if (!state_->historyFile.empty()) history(state_->history, &state_->event, H_SAVE, state_->historyFile.c_str());
 }

@@ -7,4 +7,5 @@ struct LineReader::State {};
 LineReader::LineReader(bool, Candidates) : state_(new State) {}
 LineReader::~LineReader() = default;
 bool LineReader::Edits() const { return false; }
+void LineReader::Remember(const std::string&) {}
 LineReader::Result LineReader::Read(const std::string& prompt, std::string* line) { return ReadPlainLine(prompt, line); }

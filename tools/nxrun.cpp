@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -32,8 +33,9 @@ const char kUsage[] =
     "  -i, --interactive   the prompt after the statements and the FILE, with\n"
     "                      their variables; also when standard input is not a\n"
     "                      terminal\n"
-    "  -m, --module PATH   the module to load (default: the one built with nxrun,\n"
-    "                      else NxIO32W next to nxrun or in its installed place)\n"
+    "  -m, --module PATH   the module to load (default: NxIO32W next to nxrun, else\n"
+    "                      in its installed place; in a build tree, the one built\n"
+    "                      with nxrun first)\n"
     "  -k, --keep-going    go on with the next statement after a run-time error\n"
     "      --error-table   print the meaning of every error code, as a table\n"
     "      --function-table  print a call of every function in each flavour and\n"
@@ -44,7 +46,13 @@ const char kUsage[] =
     "exit status: 0 ran without a run-time error, 1 after a run-time error or a\n"
     "failed close of a file left open, 2 the script could not be read, parsed\n"
     "or checked, the module could not be loaded, or the command line was wrong.\n"
-    "The language is described in docs/runner.md and in nxrun(1).\n";
+#if defined(_WIN32)
+    "The language is described in runner.md, at the top of the installed folder\n"
+    "(docs/runner.md in the sources).\n";
+#else
+    "The language is described in nxrun(1) and in runner.md: installed in\n"
+    "/usr/share/doc/nxio/runner.md, in the sources in docs/runner.md.\n";
+#endif
 
 constexpr int kOk = 0;
 constexpr int kRunTimeError = 1;
@@ -105,23 +113,32 @@ bool FileExists(const std::string& path) {
     return true;
 }
 
-// The module when -m gives none: the one built with nxrun while it is there,
-// else the installed one, next to nxrun or in the library directory beside
-// its bin directory.
+// The module when -m gives none: NxIO32W next to nxrun, else in the library
+// directory beside its bin directory, where the package installs it. Only the
+// nxrun of the build tree is compiled with the path of the module built with
+// it (NXIO_DEFAULT_MODULE), which it tries first; an installed nxrun holds no
+// path of the machine it was built on.
 std::string DefaultModule() {
+#ifdef NXIO_DEFAULT_MODULE
     if (FileExists(NXIO_DEFAULT_MODULE)) return NXIO_DEFAULT_MODULE;
+#endif
     std::string directory = ExecutableDirectory();
-    if (directory.empty()) return NXIO_DEFAULT_MODULE;
 #if defined(_WIN32)
+    if (directory.empty()) return "NxIO32W.dll";
     std::vector<std::string> places = {directory + "\\NxIO32W.dll", directory + "\\..\\lib\\nxio\\NxIO32W.dll"};
 #else
+    if (directory.empty()) return "NxIO32W.so";
     std::vector<std::string> places = {directory + "/NxIO32W.so",
                                        directory + "/../lib/i386-linux-gnu/nxio/NxIO32W.so"};
 #endif
     for (const std::string& place : places) {
         if (FileExists(place)) return place;
     }
+#ifdef NXIO_DEFAULT_MODULE
     return NXIO_DEFAULT_MODULE;  // the message then names where it was looked for first
+#else
+    return places.back();  // the message then names where the package puts it
+#endif
 }
 
 // Why a file cannot be the 32-bit module, read from its header before the
@@ -208,9 +225,13 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
     return true;
 }
 
-void PrintSyntaxError(const std::string& name, const nxrun::SyntaxError& error) {
+// A syntax error, and a hint after it where the line looks like a habit of
+// another language (x += 1, if x > 0:).
+void PrintSyntaxError(const std::string& name, const nxrun::SyntaxError& error, const std::string& line) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s:%d:%d: %s\n", name.c_str(), error.place.line, error.place.column, error.message.c_str());
+    std::string hint = nxrun::SyntaxHint(line, error);
+    if (!hint.empty()) std::fprintf(stderr, "hint: %s\n", hint.c_str());
 }
 
 // Parses lines into blocks; false after a syntax error (each printed).
@@ -222,14 +243,18 @@ bool Parse(const std::string& name, const std::vector<std::string>& lines, int f
         nxrun::Statement statement;
         nxrun::SyntaxError error;
         bool has = false;
-        if (!nxrun::ParseLine(lines[i], firstLine + static_cast<int>(i), &statement, &has, &error) ||
-            (has && !builder.Add(std::move(statement), &error))) {
-            PrintSyntaxError(name, error);
+        int number = firstLine + static_cast<int>(i);
+        if (!nxrun::ParseLine(lines[i], number, &statement, &has, &error)) {
+            PrintSyntaxError(name, error, lines[i]);
+            builder.AddBroken(lines[i], number);  // its block ends still match
+            parsed = false;
+        } else if (has && !builder.Add(std::move(statement), &error)) {
+            PrintSyntaxError(name, error, lines[i]);
             parsed = false;
         }
     }
     for (const nxrun::SyntaxError& error : builder.Unclosed()) {
-        PrintSyntaxError(name, error);
+        PrintSyntaxError(name, error, "");
         parsed = false;
     }
     *program = builder.Take();
@@ -256,6 +281,11 @@ public:
         int status = kOk;
         for (const nxrun::Statement& statement : program) {
             if (evaluator_.Run(statement)) continue;
+            if (evaluator_.Exited(&status)) break;  // exit N: the status is N
+            if (evaluator_.InterruptedBy() != 0) {  // a signal stops the run, --keep-going or not
+                interruptedBy_ = evaluator_.InterruptedBy();
+                return Interrupted(interruptedBy_);
+            }
             status = kRunTimeError;
             if (!line_.keepGoing) break;
         }
@@ -263,7 +293,15 @@ public:
         return status;
     }
 
+    // The signal that stopped a program, or 0.
+    int InterruptedBy() const { return interruptedBy_; }
+    // The exit status after a signal: 128 and its number, as a shell shows
+    // a process that the signal ended.
+    static int Interrupted(int signal) { return 128 + signal; }
+
     int RunPrompt();
+    // After `exit` in a statement, a script or at the prompt: nothing more runs.
+    bool Exited(int* status) const { return evaluator_.Exited(status); }
 
     // Closes the files left open; the exit status after `status`.
     int Finish(int status) {
@@ -276,10 +314,13 @@ public:
 private:
     std::vector<std::string> Candidates() const;
     bool Command(const std::string& text, bool* leave);
+    int RunPromptLine(const std::string& name, const std::string& text, int number, nxrun::BlockBuilder* builder);
+    static int StoppedWaiting(const std::string& name, int number, int signal);
 
     const CommandLine& line_;
     nxrun::Evaluator evaluator_;
     std::set<std::string> assigned_;
+    int interruptedBy_ = 0;
 };
 
 std::vector<std::string> Session::Candidates() const {
@@ -323,34 +364,93 @@ int Session::RunPrompt() {
     evaluator_.SetPrompt(true);
     nxrun::BlockBuilder builder;
     std::string text;
+    // The history keeps each top-level statement as one entry, a block with
+    // all its lines; a block recalled from it comes back as one text, whose
+    // lines after the first wait in `queued`.
+    std::string entry;
+    std::deque<std::string> queued;
     bool leave = false;
     for (int number = 1; !leave; ++number) {
-        LineReader::Result got = reader.Read(builder.Open() ? "..> " : "nx> ", &text);
-        if (got == LineReader::Result::kEnd) {
-            std::printf("\n");
-            break;
+        if (!queued.empty()) {
+            text = queued.front();
+            queued.pop_front();
+        } else {
+            WaitingForLine(true);
+            LineReader::Result got = reader.Read(builder.Open() ? "..> " : "nx> ", &text);
+            WaitingForLine(false);
+            if (got == LineReader::Result::kEnd) {
+                // SIGTERM, or SIGHUP of a terminal that hung up, ended the
+                // input: the files are closed at the end as ever, the status
+                // tells the signal.
+                int signal = nxrun::PendingInterrupt();
+                if (signal == nxrun::kSignalHangUp || signal == nxrun::kSignalTerminate) {
+                    nxrun::TakeInterrupt();
+                    return StoppedWaiting(name, number, signal);
+                }
+                std::printf("\n");
+                break;
+            }
+            int signal = nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
+            if (signal != 0 && signal != nxrun::kSignalInterrupt) return StoppedWaiting(name, number, signal);
+            if (got == LineReader::Result::kCancelled) {
+                builder.Unclosed();  // the block being typed is dropped, and not kept in the history
+                entry.clear();
+                continue;
+            }
+            for (size_t newline; (newline = text.rfind('\n')) != std::string::npos; text.erase(newline))
+                queued.push_front(text.substr(newline + 1));
         }
-        nxrun::TakeInterrupt();  // a Ctrl-C while typing is the reader's
-        if (got == LineReader::Result::kCancelled) {
-            builder.Unclosed();  // the block being typed is dropped
-            continue;
-        }
-        if (!builder.Open() && Command(text, &leave)) continue;
-        nxrun::Statement statement;
-        nxrun::SyntaxError error;
-        bool has = false;
-        if (!nxrun::ParseLine(text, number, &statement, &has, &error) ||
-            (has && !builder.Add(std::move(statement), &error))) {
-            PrintSyntaxError(name, error);
-            continue;
-        }
-        std::vector<nxrun::Statement> program = builder.Take();
-        std::set<std::string> tried = assigned_;  // a refused line assigns nothing
-        if (program.empty() || !evaluator_.Prepare(program, &tried)) continue;
-        assigned_ = tried;
-        for (const nxrun::Statement& each : program) evaluator_.Run(each);
-        std::fflush(stdout);
+        bool inBlock = builder.Open();
+        entry = inBlock ? entry + "\n" + text : text;
+        int status = kOk;
+        if (inBlock || !Command(text, &leave)) status = RunPromptLine(name, text, number, &builder);
+        if (evaluator_.Exited(&status)) return status;  // exit N at the prompt: not kept either
+        // `exit` and `quit` are not kept: recalled, they would end the next session.
+        if (!builder.Open() && !leave && entry.find_first_not_of(" \t\n") != std::string::npos) reader.Remember(entry);
+        if (status != kOk) return status;
     }
+    return kOk;
+}
+
+// SIGTERM or SIGHUP while the prompt waited for line `number`: said as in a
+// script, at the line that did not come; the exit status.
+int Session::StoppedWaiting(const std::string& name, int number, int signal) {
+    std::printf("\n");  // after the prompt
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s:%d:1: %s\n", name.c_str(), number, nxrun::InterruptedMessage(signal).c_str());
+    return Interrupted(signal);
+}
+
+// One line typed at the prompt: parsed into the block being typed, or run
+// when it completes a top-level statement. kOk, or the exit status when a
+// signal other than Ctrl-C stopped it.
+int Session::RunPromptLine(const std::string& name, const std::string& text, int number,
+                           nxrun::BlockBuilder* builder) {
+    nxrun::Statement statement;
+    nxrun::SyntaxError error;
+    bool has = false;
+    if (!nxrun::ParseLine(text, number, &statement, &has, &error)) {
+        PrintSyntaxError(name, error, text);
+        builder->AddBroken(text, number);  // a broken block line still opens its block, which is not run
+        return kOk;
+    }
+    if (has && !builder->Add(std::move(statement), &error)) {
+        PrintSyntaxError(name, error, text);
+        return kOk;
+    }
+    std::vector<nxrun::Statement> program = builder->Take();
+    std::set<std::string> tried = assigned_;  // a refused line assigns nothing
+    if (program.empty() || !evaluator_.Prepare(program, &tried)) return kOk;
+    assigned_ = tried;
+    for (const nxrun::Statement& each : program) {
+        if (evaluator_.Run(each)) continue;
+        int exitStatus = 0;
+        if (evaluator_.Exited(&exitStatus)) break;  // exit N: nothing after it runs; the prompt loop ends
+        if (evaluator_.InterruptedBy() == 0) continue;
+        if (evaluator_.InterruptedBy() != nxrun::kSignalInterrupt) return Interrupted(evaluator_.InterruptedBy());
+        break;  // Ctrl-C: back to the prompt
+    }
+    std::fflush(stdout);
     return kOk;
 }
 
@@ -390,17 +490,28 @@ int main(int argc, char** argv) {
     if (!LoadModule(line.module)) return kCannotRun;
 
     Session session(line);
-    if (prompt) CatchInterrupt();  // Ctrl-C stops what runs and returns to the prompt
+    // Ctrl-C, SIGTERM and SIGHUP stop what runs after the call in progress;
+    // at the prompt Ctrl-C returns to it, otherwise the files left open are
+    // closed and the status tells the signal.
+    CatchSignals();
     int status = kOk;
-    for (size_t i = 0; i < line.statements.size() && (status == kOk || line.keepGoing); ++i) {
+    auto goOn = [&] { return session.InterruptedBy() == 0 && (status == kOk || line.keepGoing); };
+    for (size_t i = 0; i < line.statements.size() && goOn(); ++i) {
         std::vector<std::string> one = {line.statements[i]};
         int result = session.RunProgram("-e", one, static_cast<int>(i + 1));
+        if (session.Exited(&status)) return session.Finish(status);
         if (result != kOk) status = std::max(status, result);
     }
-    if (readScript && (status == kOk || line.keepGoing)) {
+    if (readScript && goOn()) {
         int result = session.RunProgram(line.script.empty() ? "<stdin>" : line.script, lines, 1);
+        if (session.Exited(&status)) return session.Finish(status);
         status = std::max(status, result);
     }
-    if (prompt) status = session.RunPrompt();
+    int signal = session.InterruptedBy();
+    if (prompt && signal == 0 && (nxrun::PendingInterrupt() == nxrun::kSignalTerminate ||
+                                  nxrun::PendingInterrupt() == nxrun::kSignalHangUp))
+        signal = nxrun::TakeInterrupt();  // came after the script's last statement: no prompt then
+    if (prompt && (signal == 0 || signal == nxrun::kSignalInterrupt)) status = session.RunPrompt();  // -i: Ctrl-C gives the prompt
+    else if (signal != 0) status = Session::Interrupted(signal);
     return session.Finish(status);
 }

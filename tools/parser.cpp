@@ -8,16 +8,20 @@
 //                                          | "for" NAME "=" expr "," expr [ "," expr ]
 //                                          | "function" NAME "(" [ NAME { "," NAME } ] ")"
 //                                          | "return" [ expr ]
+//                                          | "exit" [ expr ]
 //                                          | NAME "=" expr
+//                                          | NAME "[" expr "]" "=" expr
 //                                          | expr )
 //   expr       := or
 //   or         := and { "or" and }
 //   and        := not { "and" not }
 //   not        := "not" not | compare
-//   compare    := sum [ ("==" | "!=" | "<" | "<=" | ">" | ">=") sum ]
+//   compare    := join [ ("==" | "!=" | "<" | "<=" | ">" | ">=") join ]
+//   join       := sum { ".." sum }
 //   sum        := product { ("+" | "-") product }
 //   product    := unary { ("*" | "/" | "%") unary }
-//   unary      := "-" unary | primary
+//   unary      := "-" unary | postfix
+//   postfix    := primary { "[" expr "]" }
 //   primary    := INTEGER | REAL | STRING | NAME | "&" NAME | "new" NAME | "(" expr ")"
 //               | NAME "(" [ expr { "," expr } ] ")"
 //               | NAME "{" [ expr { "," expr } ] "}"
@@ -108,14 +112,14 @@ private:
         if (digit < line_.size() && std::isdigit(static_cast<unsigned char>(line_[digit]))) return Number(token, error);
         if (c == '"') return String(token, error);
         token->kind = Token::Kind::kPunctuation;
-        for (const char* pair : {"==", "!=", "<=", ">="}) {
+        for (const char* pair : {"==", "!=", "<=", ">=", ".."}) {
             if (line_.compare(position_, 2, pair) == 0) {
                 token->spelling = pair;
                 position_ += 2;
                 return true;
             }
         }
-        if (std::strchr("(){},=&:+-*/%<>", c) != nullptr) {
+        if (std::strchr("(){}[],=&:+-*/%<>", c) != nullptr) {
             token->spelling = std::string(1, c);
             ++position_;
             return true;
@@ -149,7 +153,8 @@ private:
         } else {
             while (position_ < line_.size() && std::isdigit(static_cast<unsigned char>(line_[position_])))
                 ++position_;
-            if (position_ < line_.size() && line_[position_] == '.') {
+            // "1..2" is 1 .. 2: a "." followed by another is the join operator.
+            if (position_ < line_.size() && line_[position_] == '.' && line_.compare(position_, 2, "..") != 0) {
                 real = true;
                 ++position_;
                 while (position_ < line_.size() && std::isdigit(static_cast<unsigned char>(line_[position_])))
@@ -244,7 +249,7 @@ private:
 bool IsKeyword(const std::string& name) {
     static const std::set<std::string> keywords = {"print", "delete", "new", "if", "elif", "else", "end",
                                                    "while", "for", "break", "continue", "function", "return",
-                                                   "and", "or", "not"};
+                                                   "exit", "and", "or", "not"};
     return keywords.count(name) != 0;
 }
 
@@ -290,6 +295,23 @@ public:
             ++index_;
             statement->kind = Kind::kDelete;
             if (!VariableName(&statement->target, &statement->targetPlace, "the variable to delete")) return false;
+        } else if (word == "exit") {
+            ++index_;
+            statement->kind = Kind::kExit;
+            if (Peek().kind != Token::Kind::kEnd) {
+                statement->expressions.emplace_back();
+                if (!Expression(&statement->expressions.back())) return false;
+            }
+        } else if (first.kind == Token::Kind::kName && IsPunctuation(Peek(1), "[") && ElementAssignment()) {
+            statement->kind = Kind::kSetElement;
+            if (!VariableName(&statement->target, &statement->targetPlace, "a variable")) return false;
+            ++index_;  // "["
+            statement->expressions.emplace_back();
+            if (!Expression(&statement->expressions.back())) return false;
+            if (!IsPunctuation(Peek(), "]")) return Expected("an operator or \"]\"");
+            index_ += 2;  // "]" "="
+            statement->expressions.emplace_back();
+            if (!Expression(&statement->expressions.back())) return false;
         } else if (first.kind == Token::Kind::kName && IsPunctuation(Peek(1), "=")) {
             statement->kind = Kind::kAssign;
             if (!VariableName(&statement->target, &statement->targetPlace, "a variable")) return false;
@@ -303,7 +325,8 @@ public:
         }
         if (Peek().kind != Token::Kind::kEnd) {
             bool list = statement->kind == Kind::kPrint || statement->kind == Kind::kEvaluate ||
-                        statement->kind == Kind::kAssign;
+                        statement->kind == Kind::kAssign || statement->kind == Kind::kSetElement ||
+                        statement->kind == Kind::kExit;
             bool condition = statement->kind == Kind::kIf || statement->kind == Kind::kElif ||
                              statement->kind == Kind::kWhile;
             if (condition && IsPunctuation(Peek(), "="))
@@ -380,6 +403,18 @@ private:
     bool IsWord(const char* spelling) const {
         return Peek().kind == Token::Kind::kName && Peek().spelling == spelling;
     }
+    // Whether the line is NAME "[" ... "]" "=" ...: the "]" that closes the
+    // first "[" is followed by "=" (equality is the token "==").
+    bool ElementAssignment() const {
+        int depth = 0;
+        for (size_t i = index_ + 1; i < tokens_.size(); ++i) {
+            if (IsPunctuation(tokens_[i], "[")) ++depth;
+            if (IsPunctuation(tokens_[i], "]") && --depth == 0)
+                return i + 1 < tokens_.size() && IsPunctuation(tokens_[i + 1], "=");
+        }
+        return false;
+    }
+
     bool Expected(const std::string& what) {
         error_->place = Peek().place;
         error_->message = "expected " + what + ", found " + Describe(Peek());
@@ -480,13 +515,23 @@ private:
     }
 
     bool Compare(nxrun::Expression* e) {
-        if (!Sum(e)) return false;
+        if (!Join(e)) return false;
         for (const char* op : {"==", "!=", "<", "<=", ">", ">="}) {
             if (IsPunctuation(Peek(), op)) {
                 Token token = Peek();
                 ++index_;
-                return Combine(e, token, &Parser::Sum);
+                return Combine(e, token, &Parser::Join);
             }
+        }
+        return true;
+    }
+
+    bool Join(nxrun::Expression* e) {
+        if (!Sum(e)) return false;
+        while (IsPunctuation(Peek(), "..")) {
+            Token op = Peek();
+            ++index_;
+            if (!Combine(e, op, &Parser::Sum)) return false;
         }
         return true;
     }
@@ -512,7 +557,7 @@ private:
     }
 
     bool Unary(nxrun::Expression* e) {
-        if (!IsPunctuation(Peek(), "-")) return Primary(e, false);
+        if (!IsPunctuation(Peek(), "-")) return Postfix(e);
         Place place = Peek().place;
         ++index_;
         const Token& next = Peek();
@@ -531,6 +576,27 @@ private:
         e->place = place;
         e->name = "-";
         return Grow(e, place);
+    }
+
+    // A value followed by indexes: a[i], f(x)[0], a[i][j] (refused when it runs).
+    bool Postfix(nxrun::Expression* e) {
+        if (!Primary(e, false)) return false;
+        while (IsPunctuation(Peek(), "[")) {
+            Token open = Peek();
+            ++index_;
+            nxrun::Expression indexing;
+            indexing.kind = Expression::Kind::kIndex;
+            indexing.place = open.place;
+            indexing.arguments.push_back(std::move(*e));
+            indexing.arguments.emplace_back();
+            Nesting nesting(this);
+            if (!nesting.Allowed(open.place) || !Expression(&indexing.arguments.back())) return false;
+            if (!IsPunctuation(Peek(), "]")) return Expected("an operator or \"]\"");
+            ++index_;
+            *e = std::move(indexing);
+            if (!Grow(e, open.place)) return false;
+        }
+        return true;
     }
 
     bool Primary(nxrun::Expression* expression, bool negated) {

@@ -10,7 +10,9 @@ LineReader::Result ReadPlainLine(const std::string& prompt, std::string* line) {
     std::fputs(prompt.c_str(), stdout);
     std::fflush(stdout);
     if (!std::getline(std::cin, *line)) {
-        if (nxrun::TakeInterrupt() && !std::cin.eof()) {  // Ctrl-C at a plain prompt
+        // Ctrl-C at a plain prompt (another signal is the session's to take)
+        if (nxrun::PendingInterrupt() == nxrun::kSignalInterrupt && !std::cin.eof()) {
+            nxrun::TakeInterrupt();
             std::cin.clear();
             std::fputs("\n", stdout);
             return LineReader::Result::kCancelled;

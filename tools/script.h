@@ -38,7 +38,8 @@ struct Expression {
         kBraces,     // int32_s{1, 2, 3}: an array with these elements
         kNew,        // new io::file: an object of a type that a module registered
         kUnary,      // -x, not x: name is the operator, arguments[0] the operand
-        kBinary,     // x + y, x and y: name is the operator, arguments the two sides
+        kBinary,     // x + y, x and y, a .. b: name is the operator, arguments the two sides
+        kIndex,      // a[i]: arguments[0] the array object, arguments[1] the index; place of the "["
     };
     Kind kind = Kind::kInteger;
     Place place;  // of the operator for kUnary and kBinary
@@ -59,14 +60,17 @@ struct Statement {
     enum class Kind {
         kEvaluate, kAssign, kPrint, kDelete,
         kIf, kElif, kElse, kEnd, kWhile, kFor, kBreak, kContinue, kFunction, kReturn,
+        kSetElement,  // NAME[INDEX] = VALUE
+        kExit,        // exit [STATUS]
     };
     Kind kind = Kind::kEvaluate;
     Place place;
     Flavour flavour = Flavour::kInteger;
-    std::string target;     // kAssign, kDelete, kFor: the variable; kFunction: its name
+    std::string target;     // kAssign, kDelete, kFor, kSetElement: the variable; kFunction: its name
     Place targetPlace;
     // kEvaluate, kAssign, kIf, kElif, kWhile, kReturn: one (kReturn: none or
-    // one); kPrint: any; kFor: first, last and step if given.
+    // one); kPrint: any; kFor: first, last and step if given; kSetElement:
+    // the index and the value; kExit: none or the status.
     std::vector<Expression> expressions;
     std::vector<std::string> parameters;  // kFunction
     // Filled by the block builder: the statements of an if, elif, else,
@@ -102,16 +106,25 @@ public:
     std::vector<Statement> Take();
     // At the end of the input: one error per block still open; clears them.
     std::vector<SyntaxError> Unclosed();
+    // A line that did not parse (its error was reported). When its first
+    // word is a block word (if, elif, else, end, while, for, function), it
+    // still counts as that block line, so that the lines after it are not
+    // misplaced by its absence and the error comes alone; the top-level
+    // statement that it belongs to is dropped when it ends.
+    void AddBroken(const std::string& text, int lineNumber);
 
 private:
     std::vector<Statement>& Current();
     std::vector<Statement> done_;
     std::vector<Statement> open_;  // the blocks being built, innermost last
+    bool broken_ = false;  // the outermost open block has a line that did not parse
 };
 
 // ---- values --------------------------------------------------------------------
-// What a variable holds. A handle and a real keep their 8 bytes; an address is
-// a string-pool index, which prints as the text found there.
+// What a variable holds. A handle and a real keep their 8 bytes. A string
+// (kAddress) is a string-pool index: it travels to the module as that
+// address, prints as the text found there, and compares with another string
+// by its text (tools/strings.cpp).
 struct Value {
     enum class Kind { kInteger, kReal, kAddress, kHandle };
     Kind kind = Kind::kInteger;
@@ -142,6 +155,42 @@ std::string RegisteredTypeName(uint64_t handle);
 // set when the value cannot be such an element.
 std::string ReadElement(const void* at, const TypeInfo& type);
 bool WriteElement(void* at, const TypeInfo& type, const Value& value, std::string* problem);
+
+// The text of a string: from its address to the NUL (or the pool's end);
+// empty for an address outside the pool.
+Text StringAt(const Value& string);
+// A value as a message names it: a string as `the string "text"`, other
+// values as the prompt shows them.
+std::string Described(const Value& value);
+
+// The strings that the runner makes while a statement runs: the results of
+// `..` and of text() of a string object. Each has a block of the pool of its
+// own, and gives it back when no variable holds it any more, so that a loop
+// that makes a string each round reuses the same few blocks. Literals and
+// reserve() blocks are not temporaries: they keep their place for the whole
+// run.
+class TemporaryStrings {
+public:
+    // Lays out a NUL-terminated copy of the text in a free block (or at the
+    // pool's end); its address.
+    int32_t Make(const Text& text);
+    // A mark: the temporaries made from now on are "since" it.
+    uint64_t Mark() const { return made_; }
+    // Gives back every temporary made since the mark `since` into which none
+    // of the addresses `held` points. Its block is cleared to NUL and reused.
+    void GiveBack(uint64_t since, const std::vector<int64_t>& held);
+
+private:
+    void Free(int32_t address, int32_t room);
+    struct Block {
+        int32_t room;     // characters, the NUL included
+        uint64_t serial;  // the order in which it was made
+    };
+    std::map<int32_t, Block> live_;                 // by address
+    std::map<int32_t, int32_t> free_;               // address -> room
+    std::set<std::pair<int32_t, int32_t>> bySize_;  // (room, address) of the free blocks
+    uint64_t made_ = 0;
+};
 
 // Number texts that do not follow the C library's locale: the module may
 // change it, the runner's own output must not change with it.
@@ -182,11 +231,22 @@ const FunctionHelp* FindHelp(const std::string& function);
 // ---- checking and running ----------------------------------------------------------
 // How many arguments a built-in takes: {least, most}; {-1, -1} for no built-in.
 std::pair<int, int> BuiltInArity(const std::string& name);
+// scratch(NAME): the path of NAME in nxrun's own temporary folder (scratch.cpp).
+bool ScratchPath(const std::string& name, std::string* path, std::string* problem);
 
-// Ctrl-C: the prompt's signal handler sets the request, the evaluator takes it
+// Ctrl-C, SIGTERM and SIGHUP (Ctrl-C and Ctrl-Break on Windows): the signal
+// handler sets the request with the signal's number, the evaluator takes it
 // between statements (a call of the module in progress finishes first).
-void RequestInterrupt();
-bool TakeInterrupt();
+// TakeInterrupt gives the number and clears the request (0: none).
+constexpr int kSignalInterrupt = 2;   // Ctrl-C: SIGINT's number, exit status 130
+constexpr int kSignalHangUp = 1;      // SIGHUP (a Windows console closed), 129
+constexpr int kSignalTerminate = 15;  // SIGTERM, 143
+constexpr int kSignalBreak = 21;      // Ctrl-Break on Windows (the C run time's SIGBREAK), 149
+void RequestInterrupt(int signal);
+int TakeInterrupt();
+int PendingInterrupt();  // the number, without taking it
+// "interrupted", with the signal named unless it was Ctrl-C.
+std::string InterruptedMessage(int signal);
 
 struct Options {
     bool prompt = false;    // show the result of each top-level statement
@@ -215,17 +275,46 @@ public:
     bool CloseFiles();
     // The names a prompt can complete: variables and the script's functions.
     std::vector<std::string> Names() const;
+    // After `exit`: true, with the status it gave. Run returns false then,
+    // and nothing more should run (but the files are still closed).
+    bool Exited(int* status) const {
+        if (exitStatus_ >= 0) *status = exitStatus_;
+        return exitStatus_ >= 0;
+    }
+    // The signal that stopped the last Run that returned false, or 0 when a
+    // run-time error stopped it.
+    int InterruptedBy() const { return interruptedBy_; }
+    // At the prompt: ends a line that the module's output left open (an
+    // io::printf without "\n"), so that a message or a result that follows
+    // starts on a line of its own. Flushes standard output, always.
+    void EndPartialLine() const;
 
 private:
     struct Failure {};      // unwinds after its error was printed
     struct Interrupted {};  // unwinds after Ctrl-C
+    struct Exiting {        // unwinds after `exit`
+        int status;
+    };
     enum class Flow { kNext, kBreak, kContinue, kReturn };
     struct Function {
         std::shared_ptr<const Statement> definition;  // a copy: a prompt line does not live on
+        std::string script;  // where it is defined, for the messages of its lines
     };
     struct Frame {
         std::map<std::string, Value> variables;
         Value result;
+        // The temporary strings made while it runs are from this mark on:
+        // only those can be given back at the end of one of its statements
+        // (older ones may be values of its callers' expressions in progress).
+        uint64_t firstTemporary = 0;
+        // The mark when its statements last gave temporaries back: until a
+        // new one is made (here or in a call), there is nothing new to give.
+        uint64_t lookedAt = 0;
+        // The call, for the call chain after an error: the function, and the
+        // place and script of the call.
+        std::string function;
+        Place called;
+        std::string callerScript;
     };
 
     Flow Execute(const Statement& statement, bool show);
@@ -238,11 +327,24 @@ private:
     Value CallBuiltIn(const Expression& call, Flavour flavour);
     Value CallScriptFunction(const Expression& call, Flavour flavour);
     Value MakeArray(const Expression& braces, Flavour flavour);
+    // tools/strings.cpp: a .. b, comparisons and arithmetic of two strings,
+    // len(), and giving back the temporaries no variable holds.
+    Value Join(const Expression& join, const Value& left, const Value& right);
+    Value OperateOnStrings(const Expression& operation, const Value& left, const Value& right);
+    Value Length(const Expression& call, const Value& value);
+    void GiveBackTemporaries();
+    // tools/elements.cpp: a[i] and a[i] = v of the array objects.
+    void* Element(const Place& arrayPlace, const Value& array, const Place& indexPlace, const Value& index,
+                  const TypeInfo** type);
+    Value ReadElementAt(const Expression& indexing, Flavour flavour);
+    Value WriteElementAt(const Statement& statement, int64_t* index);
+    [[noreturn]] void ExecuteExit(const Statement& statement);
     void ReportModuleError(const Expression& call, const std::vector<Value>& arguments);
     bool CloseFile(const std::string& which, const Value& value, const Place* place);
     const Value* Lookup(const std::string& name) const;
     void Store(const std::string& name, const Value& value);
     void CheckInterrupt(const Place& place);
+    void PrintCallChain();
 
     // Checking: what a block may name. `globals` are the top-level variables.
     struct Scope {
@@ -271,6 +373,11 @@ private:
         Place place;
     };
     std::vector<MadeFile> files_;  // every `new io::file`, closed at the end if still open
+    TemporaryStrings temporaries_;
+    uint64_t lookedAt_ = 0;  // Frame::lookedAt of the top level
+    int exitStatus_ = -1;  // set by `exit`
+    int interruptedBy_ = 0;
+    mutable int64_t lineOutput_ = 0;  // the module's output count when a line of ours last ended
 };
 
 // A line of advice after a run-time error whose cause is plain, or "": the
@@ -278,6 +385,16 @@ private:
 // the mode its io::file argument was opened with ("" when none).
 std::string HintFor(const std::string& function, int32_t code, const std::vector<Value>& arguments,
                     const std::string& fileMode);
+
+// The hints that a call with a literal format gets before the script runs,
+// each with its place: a conversion that cannot make sense in the call's
+// flavour (for an argument whose kind its form shows), and a conversion that
+// stores into an argument given as a plain variable, without "&".
+std::vector<std::pair<Place, std::string>> FormatHints(const Expression& call, Flavour flavour);
+
+// A line of advice after a syntax error where the line shows a habit of
+// another language (x += 1, 7 // 2, if x > 0:, a block on one line), or "".
+std::string SyntaxHint(const std::string& line, const SyntaxError& error);
 
 // ---- help ---------------------------------------------------------------------------
 // The text of `help` (topic empty) or `help NAME`; false for a NAME without help.

@@ -1,6 +1,7 @@
 // The platform facts nxrun asks about, on POSIX systems.
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,21 @@
 
 namespace {
 
-void OnInterrupt(int) { nxrun::RequestInterrupt(); }
+volatile std::sig_atomic_t waitingForLine = 0;
+
+void OnSignal(int signal) {
+    nxrun::RequestInterrupt(signal);
+    if (waitingForLine != 0 && (signal == SIGTERM || signal == SIGHUP)) {
+        // The read in progress (restarted, or tried again by the line
+        // editor) then meets the end of the input. open and dup2 may be
+        // called in a signal handler.
+        int nothing = open("/dev/null", O_RDONLY);
+        if (nothing >= 0) {
+            dup2(nothing, STDIN_FILENO);
+            close(nothing);
+        }
+    }
+}
 
 }  // namespace
 
@@ -29,10 +44,19 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-void CatchInterrupt() {
+void WaitingForLine(bool waiting) { waitingForLine = waiting ? 1 : 0; }
+
+void CatchSignals() {
     struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART;  // a read or write of the module in progress goes on
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    static_assert(SIGINT == nxrun::kSignalInterrupt && SIGTERM == nxrun::kSignalTerminate &&
+                  SIGHUP == nxrun::kSignalHangUp, "the exit status is 128 and the signal's number");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before = {};
+        sigaction(signal, nullptr, &before);
+        // A signal that the starting process ignores (nohup's SIGHUP) stays ignored.
+        if (before.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+    }
 }

@@ -1,5 +1,4 @@
 // The platform facts nxrun asks about, on Windows.
-#include <csignal>
 #include <cstdio>
 #include <io.h>
 #include <sys/stat.h>
@@ -10,9 +9,21 @@
 
 namespace {
 
-void OnInterrupt(int) {
-    std::signal(SIGINT, OnInterrupt);  // the Windows run time resets the handler each time
-    nxrun::RequestInterrupt();
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT: nxrun::RequestInterrupt(nxrun::kSignalInterrupt); return TRUE;
+        case CTRL_BREAK_EVENT: nxrun::RequestInterrupt(nxrun::kSignalBreak); return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            // The process ends when this returns: wait (the system allows a
+            // few seconds) for the main thread to close the files and exit.
+            nxrun::RequestInterrupt(event == CTRL_CLOSE_EVENT ? nxrun::kSignalHangUp : nxrun::kSignalTerminate);
+            Sleep(4000);
+            return TRUE;
+        default: return FALSE;
+    }
 }
 
 }  // namespace
@@ -33,4 +44,6 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
 }
 
-void CatchInterrupt() { std::signal(SIGINT, OnInterrupt); }
+void CatchSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+void WaitingForLine(bool) {}  // a closed console ends the input by itself

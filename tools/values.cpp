@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "script.h"
 
@@ -104,9 +105,13 @@ const std::vector<std::string>& TypeNames() {
 }
 
 const TypeInfo* TypeOfObject(uint64_t handle) {
+    // The library's ids of the built-in types, looked up by name once (a loop
+    // that reads a string object's text asks for its type every round).
+    static int32_t ids[std::size(kTypes)] = {};
     int32_t id = nxhost::data::TypeOf(handle);
-    for (const TypeInfo& type : kTypes) {
-        if (id != 0 && nxhost::data::TypeId(nxhost::FromUtf8(type.name)) == id) return &type;
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        if (ids[i] == 0) ids[i] = nxhost::data::TypeId(nxhost::FromUtf8(kTypes[i].name));
+        if (id != 0 && ids[i] == id) return &kTypes[i];
     }
     return nullptr;
 }
@@ -213,7 +218,7 @@ std::string ShowValue(const Value& value, bool forPrint) {
         case Value::Kind::kInteger: return Chars(value.AsInteger());
         case Value::Kind::kReal: return RealText(value.AsReal());
         case Value::Kind::kAddress: {
-            Text text = nxhost::CallPool().At(static_cast<int32_t>(value.AsInteger()));
+            Text text = StringAt(value);
             return forPrint ? nxhost::ToUtf8(text) : Quote(text) + " at " + Chars(value.AsInteger());
         }
         case Value::Kind::kHandle: return ShowObject(value.bits);

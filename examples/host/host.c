@@ -1,7 +1,10 @@
 /* A small host for NxIO32W, in C: it loads the module by path, provides the
  * 13 host operations, a key table, a string pool and a data-object library
  * that knows string objects ("wchar_s") and the module's io::file type, and
- * calls a few io:: functions as an engine would while it evaluates.
+ * calls a few io:: functions as an engine would while it evaluates, in both
+ * flavours. Functions that the interface passes as void* are converted with
+ * abi.h's NxAs... and NxPointerOf... helpers, so that the host compiles
+ * without a warning under -Wpedantic.
  *
  *   host PATH-OF-MODULE [SCRATCH-FILE]
  *
@@ -16,7 +19,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #define OPEN_LIBRARY(path) ((void*)LoadLibraryA(path))
-#define FIND_SYMBOL(library, name) ((void*)GetProcAddress((HMODULE)(library), name))
+#define FIND_SYMBOL(library, name) NxPointerOfDllEntry((NxDllEntry)GetProcAddress((HMODULE)(library), name))
 #define CLOSE_LIBRARY(library) FreeLibrary((HMODULE)(library))
 #define OWN_HANDLE() ((void*)GetModuleHandleW(NULL))
 #else
@@ -77,8 +80,17 @@ static int32_t pool_add(const char* text) {  /* returns the string's address */
     do pool[poolSize++] = (NxChar)(unsigned char)*text; while (*text++ != 0);
     return address;
 }
+/* Room for the module to write into: room characters and a NUL, so that
+ * address + room is the last of them and within GetForStr's max. */
+static int32_t pool_reserve(int32_t room) {
+    int32_t address = poolSize;
+    memset(pool + poolSize, 0, (size_t)(room + 1) * sizeof(NxChar));
+    poolSize += room + 1;
+    return address;
+}
 
-/* ---- run-time errors --------------------------------------------------------------- */
+/* ---- run-time errors, and how often the key table is used --------------------------- */
+static int insertCalls, searchCalls;
 static int32_t errorCode;
 static const NxChar* errorName;
 
@@ -115,10 +127,12 @@ NX_EXPORT void NX_CDECL GetForStr(void* call, NxChar** pointer, int32_t* min, in
 NX_EXPORT int32_t NX_CDECL InsertKey(const char* key, int32_t length, int32_t type, void* value,
                                      NxDeleteValue deleteValue, int32_t* flag) {
     (void)deleteValue, (void)flag;
+    ++insertCalls;
     return put_key(key, length, type, value);
 }
 NX_EXPORT void* NX_CDECL SearchKey(const char* key, int32_t length, int32_t type) {
     void** slot = find_key(key, length, type);
+    ++searchCalls;
     return slot != NULL ? *slot : NULL;
 }
 
@@ -144,7 +158,7 @@ static NxDestroyCallback destroyPayload;
 static int32_t NX_CDECL RegNxDataType(int32_t mode, void* p, NxDestroyCallback destroy, int32_t zero) {
     (void)zero;
     if (mode != NX_REGISTER_TYPE) return 0;  /* NX_RELEASE_TYPE: the host destroyed its objects already */
-    createPayload = (NxCreateCallback)p, destroyPayload = destroy;
+    createPayload = NxAsCreateCallback(p), destroyPayload = destroy;
     return moduleType;
 }
 static bool NX_CDECL IsNxData(uint32_t low, uint32_t high, int32_t* type) {
@@ -195,11 +209,9 @@ static int32_t NX_CDECL Output(const NxChar* text) {  /* the pieces of io::print
     return 0;
 }
 
-/* Calls the integer function `name` with n + 1 cells, then clears the pool
- * (each call is an expression of its own) and shows a run-time error. */
-static int64_t call(const char* name, int32_t n, int64_t* cells) {
-    NxIntegerFunction function = (NxIntegerFunction)find_entry(NX_KIND_INTEGER_FUNCTION, name);
-    int64_t result = function(n, cells, pool);
+/* After a call: shows a run-time error, and clears the pool (each call is
+ * an expression of its own). */
+static void end_call(void) {
     if (errorCode != 0) {
         printf("run-time error %d in ", (int)errorCode);
         Output(errorName);
@@ -207,23 +219,45 @@ static int64_t call(const char* name, int32_t n, int64_t* cells) {
         errorCode = 0;
     }
     poolSize = 0;
+}
+/* Calls the integer function `name` with n + 1 cells. */
+static int64_t call(const char* name, int32_t n, int64_t* cells) {
+    NxIntegerFunction function = NxAsIntegerFunction(find_entry(NX_KIND_INTEGER_FUNCTION, name));
+    int64_t result = function(n, cells, pool);
+    end_call();
     return result;
+}
+/* The same for the real function `name`: its cells are doubles. */
+static double call_real(const char* name, int32_t n, double* cells) {
+    NxRealFunction function = NxAsRealFunction(find_entry(NX_KIND_REAL_FUNCTION, name));
+    double result = function(n, cells, pool);
+    end_call();
+    return result;
+}
+/* A handle in a real cell: its 8 bytes, never converted as a number. */
+static double handle_cell(int64_t handle) {
+    double cell;
+    memcpy(&cell, &handle, sizeof cell);
+    return cell;
+}
+static const NxChar* text_of(int64_t handle) {  /* a string object's text */
+    return ((NxArrayRecord*)(uintptr_t)(uint32_t)handle)->data;
 }
 
 int main(int argc, char** argv) {
     const char* scratch = argc > 2 ? argv[2] : "sample-host.txt";
     void* module = argc > 1 ? OPEN_LIBRARY(argv[1]) : NULL;
-    NxDllEntry entry = module != NULL ? (NxDllEntry)FIND_SYMBOL(module, NX_ENTRY_NAME) : NULL;
+    NxDllEntry entry = module != NULL ? NxAsDllEntry(FIND_SYMBOL(module, NX_ENTRY_NAME)) : NULL;
     if (entry == NULL) return fprintf(stderr, "usage: host PATH-OF-" NX_MODULE_FILE_NAME " [SCRATCH-FILE]\n"), 2;
 
     for (int i = 0; i < NX_DATA_TYPE_COUNT; ++i) typeIds[i] = i + 1;
     stringType = typeIds[16];  /* "wchar_s" */
-#define PUT(name, type, value) put_key(name, NX_KEY_LENGTH(name), type, (void*)value)
-    PUT(NX_KEY_NAME_REG_NX_DATA_TYPE, NX_KEY_DATA_LIBRARY, RegNxDataType);
-    PUT(NX_KEY_NAME_IS_NX_DATA, NX_KEY_DATA_LIBRARY, IsNxData);
-    PUT(NX_KEY_NAME_NEW_NX_DATA_ARRAY, NX_KEY_DATA_LIBRARY, NewNxDataArray);
-    PUT(NX_KEY_NAME_DEL_NX_DATA_ARRAY, NX_KEY_DATA_LIBRARY, DelNxDataArray);
-    PUT(NX_KEY_NAME_MESSAGE, NX_KEY_MESSAGE, Output);
+#define PUT(name, type, value) put_key(name, NX_KEY_LENGTH(name), type, value)
+    PUT(NX_KEY_NAME_REG_NX_DATA_TYPE, NX_KEY_DATA_LIBRARY, NxPointerOfRegNxDataType(RegNxDataType));
+    PUT(NX_KEY_NAME_IS_NX_DATA, NX_KEY_DATA_LIBRARY, NxPointerOfIsNxData(IsNxData));
+    PUT(NX_KEY_NAME_NEW_NX_DATA_ARRAY, NX_KEY_DATA_LIBRARY, NxPointerOfNewNxDataArray(NewNxDataArray));
+    PUT(NX_KEY_NAME_DEL_NX_DATA_ARRAY, NX_KEY_DATA_LIBRARY, NxPointerOfDelNxDataArray(DelNxDataArray));
+    PUT(NX_KEY_NAME_MESSAGE, NX_KEY_MESSAGE, NxPointerOfOutputFunction(Output));
     void* self = OWN_HANDLE();  /* where the module finds the 13 operations */
     if (entry(self, NX_INIT, 0) != NX_ENTRY_SUCCEEDED) {
         static const char* const names[NX_HOST_OPERATION_COUNT] = {NX_HOST_OPERATION_NAMES};
@@ -256,6 +290,40 @@ int main(int argc, char** argv) {
     printf("io::sscanf returned %d\n", (int)call("io::sscanf", 3, scan));
     int64_t show[3] = {pool_add("count %d, word \"%s\"\n"), scan[2], scan[3]};
     call("io::printf", 2, show);
+
+    /* io::sprintf(s, "%d + %d = %d", 2, 3, 5): for the length of the call the
+     * module stores its own output function under NxMessage (InsertKey), and
+     * then the one it found there (SearchKey) again. */
+    int64_t sum = new_string("");
+    int64_t format[5] = {sum, pool_add("%d + %d = %d"), 2, 3, 5};
+    insertCalls = searchCalls = 0;
+    int written = (int)call("io::sprintf", 4, format);
+    int inserts = insertCalls, searches = searchCalls;
+    void* output = SearchKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE);
+    printf("io::sprintf returned %d: \"", written);
+    Output(text_of(sum));
+    printf("\" (InsertKey %d times, SearchKey %d times; the host's output is back: %s)\n", inserts, searches,
+           output == NxPointerOfOutputFunction(Output) ? "yes" : "no");
+
+    /* real: io::sprintf(s, "%.3f%%", 2.5): in the real flavour numbers and
+     * string addresses are doubles, and a handle is its 8 bytes. */
+    int64_t percent = new_string("");
+    double real[3] = {handle_cell(percent), pool_add("%.3f%%"), 2.5};
+    double realWritten = call_real("io::sprintf", 2, real);
+    printf("real io::sprintf returned %.1f: \"", realWritten);
+    Output(text_of(percent));
+    printf("\"\n");
+
+    /* io::setlocale(io::LC_ALL, "C", buffer, 15): the module writes the name
+     * into the pool, so the buffer is reserved there, within GetForStr's max
+     * (buffer + 15). Success returns the buffer's address, which is not 0:
+     * the name lies before it. */
+    int32_t name = pool_add("C"), buffer = pool_reserve(15);
+    int64_t locale[4] = {0 /* io::LC_ALL */, name, buffer, 15};
+    printf("io::setlocale returned the buffer: %s, ", call("io::setlocale", 3, locale) == buffer ? "yes" : "no");
+    printf("which holds \"");
+    Output(pool + buffer);
+    printf("\"\n");
 
     /* A run-time error: io::fclose is fine with anything, io::fopen is not. */
     int64_t bad[3] = {12345, pool_add("x"), pool_add("w")};

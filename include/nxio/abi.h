@@ -4,7 +4,9 @@
  * Everything here is 32-bit x86 and the C calling convention. The header is
  * C (C11 and later; C99 as long as NX_TEXT and the lists built on it are not
  * used, as they need u"" literals on Linux) and C++ (C++11 and later). It
- * declares types, names and codes only, no functions: a host defines the
+ * declares types, names and codes, and small inline helpers that convert
+ * the functions the interface passes as void* (NxAs..., NxPointerOf...); it
+ * declares no function a host must define or link: a host defines the
  * operations itself under the names given here. docs/host-guide.md walks
  * through a whole host. */
 #ifndef NXIO_ABI_H
@@ -18,6 +20,7 @@
 #else
 
 #include <stdint.h>
+#include <string.h>   /* memcpy, for the conversions at the end */
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
@@ -172,7 +175,10 @@ typedef int32_t (NX_CDECL *NxDeleteConstOrFunction)(int32_t kind, const NxChar* 
  * valid string addresses. A string address is an index into the pool: the
  * string at address a starts at (*pool)[a] and runs to its NUL. The module
  * reads the pool and also writes into it (io::setlocale, the pool targets of
- * the scanners). Called once per script call that takes a string argument. */
+ * the scanners), and only within the range: an io::setlocale buffer b with
+ * room r needs b + r <= *max, a "%S" or "%<...>" target at address a with
+ * maximum m needs a + m <= *max. Called once per script call that takes a
+ * string argument. */
 typedef void    (NX_CDECL *NxGetForStr)(void* callHandle, NxChar** pool, int32_t* min, int32_t* max);
 
 /* InsertKey(key, length, type, value, deleteValue, flag): stores value under
@@ -187,8 +193,9 @@ typedef int32_t (NX_CDECL *NxInsertKey)(const char* key, int32_t length, int32_t
                                         NxDeleteValue deleteValue, int32_t* flag);
 
 /* SearchKey(key, length, type): the value stored under (key, type), or null.
- * The module asks for the four data-library keys during NX_INIT and for
- * NX_KEY_NAME_MESSAGE in each io::printf and io::sprintf call. */
+ * The module asks for the four data-library keys during NX_INIT, and for
+ * NX_KEY_NAME_MESSAGE once per io::printf call and twice per io::sprintf
+ * call (the value it puts back at the end, then its own, as io::printf). */
 typedef void*   (NX_CDECL *NxSearchKey)(const char* key, int32_t length, int32_t type);
 
 /* ExMsgWithNuvexa(code, a, b, c): the engine's message channel; the module
@@ -313,6 +320,40 @@ typedef struct NxArrayRecord {
     int32_t* header;   /* header words; [1] is the element count */
     void* data;        /* the elements */
 } NxArrayRecord;
+
+/* ---- functions passed as void* ---------------------------------------------------
+ * The interface passes some functions as void*: the module's entry as dlsym
+ * or GetProcAddress gives it, SetFunction's entry, RegNxDataType's Create
+ * callback, and the values a host stores under the data-library keys and
+ * NX_KEY_NAME_MESSAGE. ISO C and C++ have no conversion between a pointer to
+ * an object and a pointer to a function, so a cast between them is a warning
+ * under -Wpedantic. These helpers copy the pointer's 4 bytes instead (both
+ * kinds are 32-bit addresses on x86), which every compiler accepts without
+ * a warning and turns into a plain move:
+ *   NxAsIntegerFunction(entry)            void* -> NxIntegerFunction
+ *   NxPointerOfRegNxDataType(MyRegister)  NxRegNxDataType -> void*
+ * and so on for each function type below. */
+#define NX_FUNCTION_POINTER_HELPERS(Name)                                   \
+    static inline Nx##Name NxAs##Name(void* pointer) {                      \
+        Nx##Name function;                                                  \
+        memcpy(&function, &pointer, sizeof function);                       \
+        return function;                                                    \
+    }                                                                       \
+    static inline void* NxPointerOf##Name(Nx##Name function) {              \
+        void* pointer;                                                      \
+        memcpy(&pointer, &function, sizeof pointer);                        \
+        return pointer;                                                     \
+    }
+NX_FUNCTION_POINTER_HELPERS(DllEntry)          /* dlsym / GetProcAddress of NX_ENTRY_NAME */
+NX_FUNCTION_POINTER_HELPERS(IntegerFunction)   /* SetFunction's entry, NX_KIND_INTEGER_FUNCTION */
+NX_FUNCTION_POINTER_HELPERS(RealFunction)      /* SetFunction's entry, NX_KIND_REAL_FUNCTION */
+NX_FUNCTION_POINTER_HELPERS(CreateCallback)    /* RegNxDataType's p, NX_REGISTER_TYPE */
+NX_FUNCTION_POINTER_HELPERS(OutputFunction)    /* the value under NX_KEY_NAME_MESSAGE */
+NX_FUNCTION_POINTER_HELPERS(RegNxDataType)     /* the values under the data-library keys */
+NX_FUNCTION_POINTER_HELPERS(IsNxData)
+NX_FUNCTION_POINTER_HELPERS(NewNxDataArray)
+NX_FUNCTION_POINTER_HELPERS(DelNxDataArray)
+#undef NX_FUNCTION_POINTER_HELPERS
 
 #ifdef __cplusplus
 }

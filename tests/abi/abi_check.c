@@ -116,3 +116,19 @@ int64_t CallFunctions(NxIntegerFunction integer, NxRealFunction real, int64_t* c
            NX_KIND_REAL_FUNCTION + NX_KIND_INTEGER_CONSTANT + NX_KIND_REAL_CONSTANT + NX_FLAVOUR_INTEGER +
            NX_FLAVOUR_REAL + NX_KEY_DATA_LIBRARY + NX_KEY_MESSAGE;
 }
+
+/* The conversions of the functions the interface passes as void*: each way,
+ * for every type, with no cast and so no -Wpedantic warning; a round trip
+ * gives the function back. */
+int ConversionsRoundTrip(void* entry, void* integer, void* real, void* create) {
+    int same = NxAsDllEntry(entry) == NxAsDllEntry(NxPointerOfDllEntry(NxAsDllEntry(entry)));
+    same &= NxPointerOfIntegerFunction(NxAsIntegerFunction(integer)) == integer;
+    same &= NxPointerOfRealFunction(NxAsRealFunction(real)) == real;
+    same &= NxPointerOfCreateCallback(NxAsCreateCallback(create)) == create;
+    same &= NxAsOutputFunction(NxPointerOfOutputFunction(Output)) == Output;
+    same &= NxAsRegNxDataType(NxPointerOfRegNxDataType(RegisterType)) == RegisterType;
+    same &= NxAsIsNxData(NxPointerOfIsNxData(IsObject)) == IsObject;
+    same &= NxAsNewNxDataArray(NxPointerOfNewNxDataArray(NewArray)) == NewArray;
+    same &= NxAsDelNxDataArray(NxPointerOfDelNxDataArray(DeleteArray)) == DeleteArray;
+    return same;
+}

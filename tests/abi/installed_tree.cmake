@@ -1,13 +1,14 @@
 # cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DCONSUMER=<tests/abi/consumer>
 #       -DMODULE_DIR=.. -DLIBDIR=.. -DDOCDIR=.. -DGENERATOR=.. -DMAKE_PROGRAM=..
 #       [-DTOOLCHAIN=<file> -DEMULATOR=<a|b|c> -DWINDOWS=1] -P installed_tree.cmake
-# What a host author does with a release: install the tree, build the sample
+# What a host author does with a release: install the tree (stripped), build the sample
 # host from its installed copy against it with find_package(NxIO), run it on
 # the installed module and compare its output with the expectation shipped
 # next to it; then the same for a C++ program on the reference host library.
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
+# Stripped, as the packages ship it (CPACK_STRIP_FILES).
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} --strip
   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${err}")
@@ -66,3 +67,32 @@ if(EXISTS ${WORK}/sample-host.txt)
   message(FATAL_ERROR "the sample host left its scratch file behind")
 endif()
 build_and_run(consumer ${CONSUMER} consumer "io::sprintf: 9 \"2 + 3 = 5\"\n" ${drive}${prefix}/${module})
+
+# The installed nxrun: it runs with the installed module, which it finds
+# beside its own folder; it holds no path of the build tree; and with the
+# installed module moved away it fails, naming the installed place, although
+# the build tree's module is still there.
+set(nxrun ${prefix}/bin/nxrun${program_suffix})
+file(STRINGS ${nxrun} nxrun_strings)
+string(FIND "${nxrun_strings}" "${BUILD}" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "the installed nxrun holds the build tree's path ${BUILD}")
+endif()
+execute_process(COMMAND ${emulator} ${nxrun} -e "print 6 * 7" WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT result EQUAL 0 OR NOT out STREQUAL "42\n")
+  message(FATAL_ERROR "the installed nxrun (status ${result}) printed:\n${out}${err}")
+endif()
+file(RENAME ${prefix}/${module} ${prefix}/${module}.away)
+execute_process(COMMAND ${emulator} ${nxrun} -e "print 1" WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(RENAME ${prefix}/${module}.away ${prefix}/${module})
+if(WINDOWS)
+  set(expected "cannot load the module [A-Z]:.*[\\\\/]bin[\\\\/]\\.\\.[\\\\/]lib[\\\\/]nxio[\\\\/]NxIO32W\\.dll")
+else()
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" expected "cannot load the module ${prefix}/bin/../${module}")
+endif()
+if(result EQUAL 0 OR NOT err MATCHES "${expected}")
+  message(FATAL_ERROR "without the installed module, the installed nxrun (status ${result}) said:\n${out}${err}")
+endif()

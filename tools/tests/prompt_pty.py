@@ -2,6 +2,7 @@
 
 usage: prompt_pty.py NXRUN MODULE WORKDIR transcript INPUT EXPECTED
        prompt_pty.py NXRUN MODULE WORKDIR session SESSION
+       prompt_pty.py NXRUN MODULE WORKDIR (hangup | terminate)
 
 transcript: types each line of INPUT after the prompt before it appeared,
 ends with Ctrl-D, and compares everything the terminal showed (echoed
@@ -10,12 +11,19 @@ stand for the version and the module's path in the banner.
 
 session: follows the keys and expectations of SESSION (its header says how)
 with a fresh home directory, so that the history file is its own.
+
+hangup: writes a line to a file at the prompt, then closes the terminal (the
+session's end of it hangs up: SIGHUP, then the end of the input), and checks
+that the file was closed with its line and that the status is 129.
+terminate: the same with a SIGTERM while the prompt waits for a line: status
+143.
 The terminal is "dumb", so that the editor draws with plain characters.
 """
 import os
 import pty
 import re
 import select
+import signal
 import sys
 
 PROMPTS = (b"nx> ", b"..> ")
@@ -83,7 +91,7 @@ def transcript(nxrun, module, workdir, input_path, expected_path):
     os.write(fd, b"\x04")  # Ctrl-D: end of input
     seen, status = finish(pid, fd, seen)
     shown = seen.replace(b"\r\n", b"\n").decode().replace(module, "<module>")
-    shown = re.sub(r"^nxrun [0-9.]+ with", "nxrun <version> with", shown)
+    shown = re.sub(r"^nxrun [0-9A-Za-z.+]+ with", "nxrun <version> with", shown)
     with open(expected_path, encoding="utf-8") as f:
         expected = f.read()
     if shown != expected:
@@ -119,18 +127,47 @@ def session(nxrun, workdir, session_path):
                 seen, status = finish(pid, fd, seen)
             if status != int(text):
                 sys.exit("nxrun ended with status %s, expected %s" % (status, text))
-        elif kind == "~":
+        elif kind in ("~", "!~"):
             with open(history, encoding="latin-1") as f:
-                if text not in f.read():
-                    sys.exit("the history file has no %r" % text)
+                kept = f.read()
+            if (text in kept) != (kind == "~"):
+                sys.exit("the history file %s %r; it holds:\n%s"
+                         % ("has no" if kind == "~" else "holds", text, kept))
         else:
             sys.exit("%s: a step that is none of > >| < ~ =: %r" % (session_path, step))
+
+
+def hangup(nxrun, workdir, mode):
+    pid, fd, _ = start(nxrun, workdir)
+    seen, _ = read(fd, True, b"")
+    out = os.path.join(workdir, "hangup.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    for line in (b"f = new io::file\r", b'io::fopen(f, "hangup.txt", "w")\r', b'io::fprintf(f, "kept\\n")\r'):
+        os.write(fd, line)
+        seen, _ = read(fd, True, seen)
+    if mode == "hangup":
+        os.close(fd)  # the terminal goes away
+        _, status = os.waitpid(pid, 0)
+        status = os.waitstatus_to_exitcode(status)
+        expected = 129
+    else:
+        os.kill(pid, signal.SIGTERM)  # while it waits for the next line
+        seen, status = finish(pid, fd, seen)
+        expected = 143
+    with open(out, "rb") as f:
+        written = f.read()
+    if status != expected or written != b"kept\n":
+        sys.exit("after the %s: status %d (expected %d), hangup.txt holds %r (expected b'kept\\n')"
+                 % (mode, status, expected, written))
 
 
 def main():
     nxrun, module, workdir, mode = [os.path.abspath(a) for a in sys.argv[1:4]] + [sys.argv[4]]
     if mode == "transcript":
         transcript(nxrun, module, workdir, sys.argv[5], sys.argv[6])
+    elif mode in ("hangup", "terminate"):
+        hangup(nxrun, workdir, mode)
     else:
         session(nxrun, workdir, sys.argv[5])
 

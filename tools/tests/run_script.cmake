@@ -5,6 +5,7 @@
 #   SCRIPT       a script, copied into WORKDIR and run by its bare name, so
 #                that messages name it the same way everywhere (optional)
 #   ARGS         further arguments, |-separated (optional)
+#   DATA         files copied into WORKDIR, |-separated (optional)
 #   INPUT        a file fed to standard input (optional)
 #   STATUS       the expected exit status
 #   OUT_FILE     the expected standard output, or OUT_TEXT inline with "\\n"
@@ -18,6 +19,8 @@
 #                then read with the lines of X.windows.out (X.windows.err) in
 #                place of its own, when that file exists
 #   EMULATOR     what runs the runner, |-separated (the Windows build: Wine)
+#   WROTE        NAME=TEXT: after the run, the file NAME in WORKDIR holds the
+#                lines TEXT, written as OUT_TEXT is (optional)
 # Line ends are compared as "\n", so that a text-mode "\r\n" does not count.
 #
 # A file of Windows lines holds comment lines ("#", the reason for the lines
@@ -40,6 +43,10 @@ if(DEFINED SCRIPT)
   get_filename_component(name "${SCRIPT}" NAME)
   file(COPY "${SCRIPT}" DESTINATION "${WORKDIR}")
   list(APPEND command "${name}")
+endif()
+if(DEFINED DATA)
+  string(REPLACE "|" ";" data "${DATA}")
+  file(COPY ${data} DESTINATION "${WORKDIR}")
 endif()
 set(input_option)
 if(DEFINED INPUT)
@@ -135,4 +142,15 @@ expect(out "${out}" "${OUT_FILE}" "${OUT_TEXT}")
 expect(err "${err}" "${ERR_FILE}" "${ERR_TEXT}")
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\nstandard error:\n${err}")
+endif()
+if(DEFINED WROTE)
+  string(FIND "${WROTE}" "=" at)
+  string(SUBSTRING "${WROTE}" 0 ${at} written)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${WROTE}" ${at} -1 text)
+  if(NOT EXISTS "${WORKDIR}/${written}")
+    message(FATAL_ERROR "the run left no file ${written}")
+  endif()
+  file(READ "${WORKDIR}/${written}" contents)
+  expect(${written} "${contents}" "" "${text}")
 endif()
