@@ -221,6 +221,18 @@ struct Conversion {
     size_t argument = 0;
 };
 
+// The size prefix at *i ("l", "h" or "L" where `letters` has it, then an
+// optional "I64"), read and stepped over.
+std::string SizePrefix(const std::string& format, size_t* i, const char* letters) {
+    std::string prefix;
+    if (*i < format.size() && std::strchr(letters, format[*i]) != nullptr) prefix += format[(*i)++];
+    if (format.compare(*i, 3, "I64") == 0) {
+        prefix += "I64";
+        *i += 3;
+    }
+    return prefix;
+}
+
 // The conversions of a formatting function's format: "%%" takes no
 // argument, every other conversion one.
 std::vector<Conversion> FormatConversions(const std::string& format, size_t first) {
@@ -230,14 +242,10 @@ std::vector<Conversion> FormatConversions(const std::string& format, size_t firs
         if (format[i] != '%') continue;
         size_t start = i++;
         if (i < format.size() && format[i] == '%') continue;
-        if (i < format.size() && std::strchr("-+ #", format[i]) != nullptr) ++i;
+        if (i < format.size() && std::strchr("-+ #", format[i]) != nullptr) ++i;  // one flag at most, as the module
         while (i < format.size() && (std::isdigit(static_cast<unsigned char>(format[i])) || format[i] == '.')) ++i;
         Conversion c;
-        if (i < format.size() && (format[i] == 'l' || format[i] == 'h')) c.prefix += format[i++];
-        if (format.compare(i, 3, "I64") == 0) {
-            c.prefix += "I64";
-            i += 3;
-        }
+        c.prefix = SizePrefix(format, &i, "lh");
         if (i >= format.size()) break;
         c.letter = format[i];
         c.spec = format.substr(start, i - start + 1);
@@ -268,11 +276,7 @@ std::vector<Conversion> ScanConversions(std::string format, size_t first, bool o
             i = close;
         } else {
             while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
-            if (i < format.size() && (format[i] == 'l' || format[i] == 'h' || format[i] == 'L')) c.prefix += format[i++];
-            if (format.compare(i, 3, "I64") == 0) {
-                c.prefix += "I64";
-                i += 3;
-            }
+            c.prefix = SizePrefix(format, &i, "lhL");
         }
         if (i >= format.size()) break;
         c.letter = format[i];
