@@ -146,6 +146,16 @@ TEST_F(ScanStringTest, CountOfConsumedCharacters) {
     cells = {-1};
     EXPECT_EQ(3, Sscanf(u"abc", u"%*s%n", cells));
     EXPECT_EQ(0, cells[0]);
+    // Nor is literal text that the source does not hold, nor text it holds.
+    for (const char16_t* source : {u"xyz", u"abc"}) {
+        cells = {-1};
+        EXPECT_EQ(3, Sscanf(source, u"ab%n", cells)) << nxhost::ToUtf8(source);
+        EXPECT_EQ(0, cells[0]);
+        cells = {0, -1, 0};
+        EXPECT_EQ(4, Sscanf(Text(u"5") + source + u" 7", u"%dab%n %d", cells)) << nxhost::ToUtf8(source);
+        EXPECT_EQ(1, cells[1]);
+        EXPECT_EQ(0, cells[2]);  // the scan goes on behind the "%n", at "xyz 7" or "abc 7": no number (cell 4)
+    }
 
     std::vector<double> real = {AsReal(static_cast<uint64_t>(Obj(u"123"))), StrR(u"%d%n"), 0.0, -1.0};
     EXPECT_EQ(4.0, CallRKeeping(u"io::sscanf", real));
