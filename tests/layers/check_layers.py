@@ -15,10 +15,10 @@ order (docs/architecture.md, "The layers and what they may reach"):
   the adapter's runtime/ folder, which the build puts on its include path;
   such a folder holds that header alone, and it includes no project header;
 - glibc's FILE internals (the _IO_ names) appear only in src/platform/posix;
-- platform conditionals appear only in their adapter: the Windows ones
-  (_WIN32, _MSC_VER, __MINGW32__, __MINGW64__) in src/platform/windows, the
-  POSIX C library's (__GLIBC__, __linux__, __APPLE__, __unix__) in
-  src/platform/posix.
+- platform conditionals appear only in src/platform/windows: the Windows
+  names (_WIN32, _MSC_VER, __MINGW32__, __MINGW64__) there, and no test of
+  the C library or system (__GLIBC__, __linux__, __APPLE__, __unix__) at
+  all, the POSIX adapter being glibc's on Linux.
 
 Prints every fault and exits with 1 when there is one.
 """
@@ -36,10 +36,7 @@ CRT_HEADERS = {
 }
 RUNTIME_HEADER = "stream_buffer.h"
 GLIBC_INTERNALS = re.compile(r"\b_IO_\w+")
-CONDITIONALS = {
-    "windows": re.compile(r"\b(_WIN32|_WIN64|_MSC_VER|__MINGW32__|__MINGW64__)\b"),
-    "posix": re.compile(r"\b(__GLIBC__|__linux__|__APPLE__|__unix__)\b"),
-}
+CONDITIONALS = re.compile(r"\b(_WIN32|_WIN64|_MSC_VER|__MINGW32__|__MINGW64__|__GLIBC__|__linux__|__APPLE__|__unix__)\b")
 
 
 def folder(path):
@@ -100,10 +97,9 @@ def check_file(root, path, faults):
     if GLIBC_INTERNALS.search(code) and not in_posix:
         faults.append(f"{relative}: uses glibc's FILE internals ({GLIBC_INTERNALS.search(code).group(0)}) "
                       f"outside src/platform/posix")
-    for adapter, pattern in CONDITIONALS.items():
-        found = pattern.search(code)
-        if found and not (layer == "platform" and sub == adapter):
-            faults.append(f"{relative}: the platform conditional {found.group(1)} outside src/platform/{adapter}")
+    found = CONDITIONALS.search(code)
+    if found and not (layer == "platform" and sub == "windows"):
+        faults.append(f"{relative}: the platform conditional {found.group(1)} outside src/platform/windows")
 
 
 def main(source_root):

@@ -12,7 +12,7 @@ CLEAN = {
     "crt/scanf/scanf.h": '#include "stream_buffer.h"\n#include "crt/scanf/room.h"\n',
     "crt/scanf/room.h": "#pragma once\n",
     "platform/platform.h": '#include "crt/scanf/scanf.h"\n',
-    "platform/posix/runtime/stream_buffer.h": "#include <cstdio>\n#if defined(__GLIBC__)\n#endif\n",
+    "platform/posix/runtime/stream_buffer.h": "#include <cstdio>\n",
     "platform/posix/scan.cpp": '#include "platform/platform.h"\n#include "platform/posix/encoding.h"\n'
                                "int f(FILE* s) { return s->_IO_read_ptr != 0; }\n",
     "platform/posix/encoding.h": "#pragma once\n",
@@ -39,7 +39,8 @@ FAULTS = [
     ({"crt/scanf/scanf.h": "bool f(FILE* s) { return s->_IO_read_end; }\n"}, "glibc's FILE internals"),
     ({"platform/windows/scan.cpp": "int n = sizeof(((FILE*)0)->_IO_read_ptr);\n"}, "glibc's FILE internals"),
     ({"crt/scanf/scanf.h": "#if defined(_WIN32)\n#endif\n"}, "_WIN32 outside src/platform/windows"),
-    ({"platform/platform.h": "#ifdef __GLIBC__\n#endif\n"}, "__GLIBC__ outside src/platform/posix"),
+    ({"platform/platform.h": "#ifdef __GLIBC__\n#endif\n"}, "__GLIBC__ outside src/platform/windows"),
+    ({"platform/posix/scan.cpp": "#if defined(__linux__)\n#endif\n"}, "__linux__ outside"),
     ({"platform/posix/scan.cpp": "#if defined(__MINGW32__)\n#endif\n"}, "__MINGW32__ outside"),
     ({"engine/x.cpp": "\n"}, "is not one of the layers"),
 ]

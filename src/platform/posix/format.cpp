@@ -15,14 +15,10 @@ namespace {
 
 // The gathered bytes go out with one write per call. The engine runs on one
 // thread and the module's streams are its own, so the write takes no lock of
-// the stream where the C library offers that (two atomic operations per call
-// of a formatting function otherwise).
+// the stream (two atomic operations per call of a formatting function
+// otherwise).
 size_t WriteBytes(const unsigned char* bytes, size_t count, FILE* stream) {
-#if defined(__GLIBC__)
     return fwrite_unlocked(bytes, 1, count, stream);
-#else
-    return std::fwrite(bytes, 1, count, stream);
-#endif
 }
 
 bool WriteGathered(StreamOutput& output) {

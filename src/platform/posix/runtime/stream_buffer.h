@@ -1,17 +1,16 @@
-// The C library's stream buffer as the module's own scanner reads it, on a
-// POSIX system with glibc: its read pointers, so that the bytes not yet
-// handed out are read where they lie, and the calls that take no lock of
-// the stream (the engine runs on one thread and the module's streams are its
-// own; a lock per byte would cost more than the byte's work). The build puts
-// this folder of the platform's adapter on the run time's include path
-// (CMakeLists.txt), so that src/crt includes it as "stream_buffer.h".
+// The C library's stream buffer as the module's own scanner reads it, on
+// Linux with glibc (the C library of the POSIX build): its read pointers, so
+// that the bytes not yet handed out are read where they lie, and the calls
+// that take no lock of the stream (the engine runs on one thread and the
+// module's streams are its own; a lock per byte would cost more than the
+// byte's work). The build puts this folder of the platform's adapter on the
+// run time's include path (CMakeLists.txt), so that src/crt includes it as
+// "stream_buffer.h".
 #pragma once
 
 #include <cstdio>
 
 namespace nxio::stream_buffer {
-
-#if defined(__GLIBC__)
 
 // The bytes of the buffer not yet read can be read where they lie.
 constexpr bool kReadsInPlace = true;
@@ -46,17 +45,5 @@ inline bool PutBack(FILE* stream, int byte) {
 
 // ferror(stream).
 inline bool HasError(FILE* stream) { return ferror_unlocked(stream) != 0; }
-
-#else  // another C library: its calls, without in-place reading
-
-constexpr bool kReadsInPlace = false;
-inline const unsigned char* Begin(const FILE*) { return nullptr; }
-inline const unsigned char* End(const FILE*) { return nullptr; }
-inline void TakeTo(FILE*, const unsigned char*) {}
-inline int GetByte(FILE* stream) { return std::getc(stream); }
-inline bool PutBack(FILE*, int) { return false; }
-inline bool HasError(FILE* stream) { return std::ferror(stream) != 0; }
-
-#endif
 
 }  // namespace nxio::stream_buffer
