@@ -405,6 +405,22 @@ TEST_F(ScanFileTest, StringTargetsNeedTheRestOfTheFile) {
     EXPECT_EQ(u"cdefgh", PoolText(target));
     ExpectNoError();
 
+    // On a text stream the room counts the file's bytes, a "\r\n" as two
+    // also where it is read as one "\n", as ftell counts it.
+    file = OpenWith("ab\r\ncd\r\nef", u"r");
+    word = Obj(u"", 1);
+    cells = {word};
+    EXPECT_EQ(3, Fscanf(file, u"%s", cells));
+    EXPECT_EQ(11, Capacity(word));  // 10 bytes and 1
+    cells = {target, 7};            // "\r\ncd\r\nef" from byte 2: 8 bytes and 1
+    EXPECT_EQ(-1, Fscanf(file, u"%S", cells));
+    ExpectError(kInt, u"io::fscanf", 8);
+    nxhost::ClearError();
+    cells = {target, 9};
+    EXPECT_EQ(4, Fscanf(file, u"%S", cells));
+    EXPECT_EQ(u"cd", PoolText(target));  // ("\r" is white space to the scanner)
+    ExpectNoError();
+
     // Sets into the pool and into objects.
     file = OpenWith(Utf16le(u"aab-ba"), u"rb");
     target = pool.Reserve(16);

@@ -157,11 +157,11 @@ inline bool StreamHasError(FILE* stream) { return stream_buffer::HasError(stream
 // not on a regular file, holds output that the file has not received yet, or
 // its position or size cannot be had. Positions beyond what a long holds are
 // measured with the system's 64-bit facilities where it has them. On Windows
-// the position is taken from the descriptor's and the stream's buffer, not
-// from ftell (which tells nothing once the file changed under a text-mode
-// stream); in text mode the buffer's characters count one byte each, so the
-// rest is a bound on the characters still to be read. A file cut below the
-// position gives a negative rest.
+// the position is taken from the handle's and the stream's buffer, not from
+// ftell (which tells nothing once the file changed under a text-mode
+// stream); on a `textMode` stream each "\n" in the buffer counts as the
+// "\r\n" it was read from, as the run time's ftell counts it. A file cut
+// below the position gives a negative rest.
 //
 // `known`, when given, is what an earlier measure of the same open stream
 // learnt of its file, kept by the caller with the stream and set back to
@@ -169,7 +169,7 @@ inline bool StreamHasError(FILE* stream) { return stream_buffer::HasError(stream
 // is measured from then on by the cheaper query of the rest alone (on
 // Windows: a disk file is not asked for its type again).
 enum class StreamFile : uint8_t { kUnknown, kSmallRegular, kOther };
-bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known = nullptr);
+bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known = nullptr, bool textMode = false);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
 // LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category

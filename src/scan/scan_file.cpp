@@ -37,7 +37,9 @@ int64_t FileRoom(void* context, const platform::ScanConversion& at, int64_t /*bo
     FILE* stream = file->stream;
     int64_t rest = 0;
     // A file cut below the position under the stream has no rest.
-    if (platform::BytesToEnd(stream, &rest, &file->streamFile)) return (rest + at.bytesAhead > 0 ? rest + at.bytesAhead : 0) + 1;
+    if (platform::BytesToEnd(stream, &rest, &file->streamFile, !file->binaryMode)) {
+        return (rest + at.bytesAhead > 0 ? rest + at.bytesAhead : 0) + 1;
+    }
     long here = std::ftell(stream);
     if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
     long end = std::ftell(stream);

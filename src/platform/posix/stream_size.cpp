@@ -80,7 +80,7 @@ bool RestFromDescriptor(FILE* stream, int descriptor, int64_t* bytes) {
 
 }  // namespace
 
-bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known) {
+bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known, bool /*textMode*/) {  // (a POSIX stream has no text mode)
     // Output still in the buffer would make the file's size short of the end
     // that a seek (which writes it first) finds.
     if (stream == nullptr || __fpending(stream) != 0) return false;
