@@ -1,13 +1,12 @@
 // The format walk shared by ScanString (io::sscanf, io::nsscanf) and
 // ScanFile (io::fscanf): the conversion grammar, the preparation of each
-// target and the rules for the result. The platform's scanner runs the whole
-// format in one call (platform::ScanTextFormatWith, ScanStreamFormatWith)
-// and calls the walk's hooks, inlined in its loop, at each conversion that
-// stores: before its piece is read (the checks, the target) and after (the
-// result). The format is read where
-// it lies and never changed. The engines differ in where the format lies,
-// which scan they run, what "%n" stores and how much room a string target
-// needs.
+// target and the rules for the result. The module's own scanner runs the
+// whole format in one call (platform::ScanTextFormatWith,
+// ScanStreamFormatWith) and calls the walk's hooks, inlined in its loop, at
+// each conversion that stores: before its piece is read (the checks, the
+// target) and after (the result). The format is read where it lies and
+// never changed. The engines differ in where the format lies, which scan
+// they run, what "%n" stores and how much room a string target needs.
 #pragma once
 
 #include <cstdint>
