@@ -231,8 +231,9 @@ size_t RunSpecifiedBenchmarks() {
     if (!flags.out.empty()) {
         FILE* out = std::fopen(flags.out.c_str(), "w");
         if (out == nullptr) {
+            // A run whose results go nowhere has failed: bench/run reads them.
             std::fprintf(stderr, "cannot write %s\n", flags.out.c_str());
-            return 0;
+            std::exit(2);
         }
         char date[64];
         std::time_t now = std::time(nullptr);

@@ -1,6 +1,8 @@
-# cmake -DOBJDUMP=<objdump> -DDLL=<file> -DEXPORTS=<names> -DIMPORTS=<dlls> -P check_dll.cmake
+# cmake -DOBJDUMP=<objdump> -DDLL=<file> -DEXPORTS=<names> -DIMPORTS=<dlls>
+#       [-DFORBIDDEN=<functions>] -P check_dll.cmake
 # Fails unless `objdump -p` shows a 32-bit x86 DLL whose exported names are
-# exactly EXPORTS and whose imported DLLs are all among IMPORTS (any case).
+# exactly EXPORTS, whose imported DLLs are all among IMPORTS (any case) and
+# which imports none of the functions FORBIDDEN names (from any DLL).
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -40,6 +42,23 @@ endforeach()
 if(imported STREQUAL "")
   string(APPEND problems "no imports found\n")
 endif()
+
+# Imported functions: the "vma hint name" rows under each "DLL Name:" line.
+string(REGEX MATCHALL "\n\t[0-9a-f]+\t +[0-9]+  [^\n]+" rows "${dump}")
+set(functions "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\n\t[0-9a-f]+\t +[0-9]+  " "" name "${row}")
+  string(STRIP "${name}" name)
+  list(APPEND functions "${name}")
+endforeach()
+if(DEFINED FORBIDDEN AND functions STREQUAL "")
+  string(APPEND problems "no imported functions found\n")
+endif()
+foreach(name IN LISTS FORBIDDEN)
+  if(name IN_LIST functions)
+    string(APPEND problems "imports ${name}, which the module must not call\n")
+  endif()
+endforeach()
 
 if(problems)
   message(FATAL_ERROR "${DLL}:\n${problems}")

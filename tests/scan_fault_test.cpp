@@ -55,10 +55,6 @@ struct FaultCase {
     bool narrow;           // "h": the text is stored one byte per character
     int32_t code;          // 0: the conversion is stored
     const char* stored;    // the text the target holds, or null when it stays untouched
-    // Where the Windows run time differs: its ftell gives no position once
-    // the file changed under the stream's buffer, so the rest is not
-    // measured and a pool target is cut rather than refused up front.
-    const char* storedOnWindows = nullptr;
 };
 
 class ScanFaultTest : public FileAccessTest {
@@ -148,10 +144,12 @@ TEST_F(ScanFaultTest, EveryStringConversionStaysInsideItsTarget) {
         {Source::kTruncated, u"%9S", Target::kPool, 3, false, 8, "ab"},
         {Source::kTruncated, u"%5s", Target::kObject, 0, false, 0, "abcde"},
         // Grown between calls: the measuring sees the new end; a maximum
-        // below it fails before anything is read, as for any measured file.
+        // below it fails before anything is read, as for any measured file
+        // (on both builds: the Windows one does not ask the run time's ftell,
+        // which tells no position once the file changed under the stream).
         {Source::kGrown, u"%s", Target::kObject, 0, false, 0, kWord},
         {Source::kGrown, u" %[a-z]", Target::kObject, 0, false, 0, "abcdefghijklmnopqrstuvwxyz"},
-        {Source::kGrown, u"%S", Target::kPool, 3, false, 8, nullptr, "ab"},
+        {Source::kGrown, u"%S", Target::kPool, 3, false, 8, nullptr},
         {Source::kGrown, u"%S", Target::kPool, 40, false, 0, kWord},
         // Beyond 2 GiB, a one-character word at the end.
         {Source::kLarge, u"%s", Target::kObject, 0, false, 0, "q"},
@@ -220,7 +218,7 @@ TEST_F(ScanFaultTest, EveryStringConversionStaysInsideItsTarget) {
                 EXPECT_EQ(kGuardCharacter, pool[kGuard + c.room + i]) << "after the target, " << i;
             }
             const auto* bytes = reinterpret_cast<const char*>(pool + kGuard);
-            const char* stored = kLinux || c.storedOnWindows == nullptr ? c.stored : c.storedOnWindows;
+            const char* stored = c.stored;
             if (stored == nullptr) {
                 EXPECT_EQ(Text(c.room, kUntouched), Text(reinterpret_cast<const char16_t*>(pool + kGuard), c.room));
             } else {

@@ -130,6 +130,71 @@ TEST_F(ScanFileTest, CountIsTheStreamPosition) {
     ExpectNoError();
 }
 
+// A text-mode stream of Windows reads "\r\n" as "\n" (and a POSIX one keeps
+// the "\r"): a set that stops at "\n" takes the line without it there, "%n"
+// counts the bytes of the file, and a line end at every place of the
+// stream's buffer is read alike by the number reader, which takes the
+// buffer's bytes where they lie.
+TEST_F(ScanFileTest, LineEndsOfATextStream) {
+    int64_t file = OpenWith("ab\r\ncd\r\n", u"r");
+    int64_t line = Obj(u"");
+    std::vector<int64_t> cells = {line, -1};
+    EXPECT_EQ(4, Fscanf(file, u"%[^\n]%n", cells));
+    EXPECT_EQ(kWindowsBuild ? Text(u"ab") : Text(u"ab\r"), ObjText(line));
+    EXPECT_EQ(kWindowsBuild ? 2 : 3, cells[1]);  // before "\r\n" on Windows, before "\n" elsewhere
+    cells = {line, -1};
+    EXPECT_EQ(4, Fscanf(file, u" %s%n", cells));
+    EXPECT_EQ(u"cd", ObjText(line));
+    EXPECT_EQ(6, cells[1]);
+
+    // 3000 lines "<i>\r\n": a "\r\n" falls on every boundary of a 4 KiB
+    // buffer sooner or later.
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += std::to_string(i) + "\r\n";
+    file = OpenWith(bytes, u"r");
+    int64_t sum = 0;
+    bool allRead = true;
+    for (int i = 0; i < 3000 && allRead; ++i) {
+        cells = {0};
+        allRead = Fscanf(file, u"%d", cells) == 3;
+        sum += cells[0];
+    }
+    EXPECT_TRUE(allRead);
+    EXPECT_EQ(int64_t{2999} * 3000 / 2, sum);
+    ExpectNoError();
+}
+
+// In a locale of a code page (Windows), a text-mode file carries its bytes:
+// io::fprintf writes U+20AC as 0x80 and "\n" as "\r\n", io::fscanf reads
+// them back as the same characters.
+TEST_F(ScanFileTest, CodePageTextRoundTrip) {
+    if (!kWindowsBuild) GTEST_SKIP() << "code page locales are the Windows run time's";
+    ASSERT_NE(nullptr, std::setlocale(LC_ALL, ".1252"));
+    const std::string path = TempPath("codepage");
+    int64_t out = static_cast<int64_t>(NewFile());
+    ASSERT_EQ(out, Call(u"io::fopen", {out, Str(nxhost::FromUtf8(path)), Str(u"w")}));
+    EXPECT_EQ(6, Call(u"io::fprintf", {out, Str(u"%S\n%lC\n"), Str(u"x\u20AC\u00E9"), 0x20AC}));
+    EXPECT_EQ(0, Call(u"io::fclose", {out}));
+    FILE* raw = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, raw);
+    char bytes[16] = {};
+    const size_t count = std::fread(bytes, 1, sizeof bytes, raw);
+    std::fclose(raw);
+    EXPECT_EQ(std::string("x\x80\xE9\r\n\x80\r\n"), std::string(bytes, count));
+
+    int64_t in = static_cast<int64_t>(NewFile());
+    ASSERT_EQ(in, Call(u"io::fopen", {in, Str(nxhost::FromUtf8(path)), Str(u"r")}));
+    int64_t word = Obj(u"");
+    std::vector<int64_t> cells = {word, 0, -1};
+    EXPECT_EQ(5, Fscanf(in, u"%s %lC%n", cells));
+    EXPECT_EQ(u"x\u20AC\u00E9", ObjText(word));
+    EXPECT_EQ(0x20AC, cells[1]);
+    EXPECT_EQ(6, cells[2]);  // "x\x80\xE9\r\n\x80"
+    EXPECT_EQ(0, Call(u"io::fclose", {in}));
+    std::setlocale(LC_ALL, "C");
+    ExpectNoError();
+}
+
 // One call scans the whole format over one reading of the stream. Where it
 // stops in the middle, at any kind of unit, the stream stands right after the
 // last character consumed; "%n" and the room of a string target count from
@@ -338,6 +403,22 @@ TEST_F(ScanFileTest, StringTargetsNeedTheRestOfTheFile) {
     cells = {target, 8};
     EXPECT_EQ(4, Fscanf(file, u"%S", cells));
     EXPECT_EQ(u"cdefgh", PoolText(target));
+    ExpectNoError();
+
+    // On a text stream the room counts the file's bytes, a "\r\n" as two
+    // also where it is read as one "\n", as ftell counts it.
+    file = OpenWith("ab\r\ncd\r\nef", u"r");
+    word = Obj(u"", 1);
+    cells = {word};
+    EXPECT_EQ(3, Fscanf(file, u"%s", cells));
+    EXPECT_EQ(11, Capacity(word));  // 10 bytes and 1
+    cells = {target, 7};            // "\r\ncd\r\nef" from byte 2: 8 bytes and 1
+    EXPECT_EQ(-1, Fscanf(file, u"%S", cells));
+    ExpectError(kInt, u"io::fscanf", 8);
+    nxhost::ClearError();
+    cells = {target, 9};
+    EXPECT_EQ(4, Fscanf(file, u"%S", cells));
+    EXPECT_EQ(u"cd", PoolText(target));  // ("\r" is white space to the scanner)
     ExpectNoError();
 
     // Sets into the pool and into objects.

@@ -146,6 +146,16 @@ TEST_F(ScanStringTest, CountOfConsumedCharacters) {
     cells = {-1};
     EXPECT_EQ(3, Sscanf(u"abc", u"%*s%n", cells));
     EXPECT_EQ(0, cells[0]);
+    // Nor is literal text that the source does not hold, nor text it holds.
+    for (const char16_t* source : {u"xyz", u"abc"}) {
+        cells = {-1};
+        EXPECT_EQ(3, Sscanf(source, u"ab%n", cells)) << nxhost::ToUtf8(source);
+        EXPECT_EQ(0, cells[0]);
+        cells = {0, -1, 0};
+        EXPECT_EQ(4, Sscanf(Text(u"5") + source + u" 7", u"%dab%n %d", cells)) << nxhost::ToUtf8(source);
+        EXPECT_EQ(1, cells[1]);
+        EXPECT_EQ(0, cells[2]);  // the scan goes on behind the "%n", at "xyz 7" or "abc 7": no number (cell 4)
+    }
 
     std::vector<double> real = {AsReal(static_cast<uint64_t>(Obj(u"123"))), StrR(u"%d%n"), 0.0, -1.0};
     EXPECT_EQ(4.0, CallRKeeping(u"io::sscanf", real));
@@ -168,15 +178,39 @@ TEST_F(ScanStringTest, StartOffset) {
     cells = {5, 0};
     EXPECT_EQ(3, Sscanf(u"abc12", u"%&%d", cells));
 
-    // Outside the source: 2, silently, with the target untouched.
+    // Outside the object's array: 2, silently, with the target untouched.
+    // Inside it, past the text, the scan starts there (the array's rest is
+    // NUL characters here): the first conversion finds nothing to read.
     struct Case {
         int64_t offset;
         int32_t capacity;
-    } outside[] = {{-1, -1}, {6, -1}, {4, 10}, {9, 10}, {10, 10}};
-    for (const Case& c : outside) {
+        int64_t result;
+    } offsets[] = {{-1, -1, 2}, {4, -1, 2}, {6, -1, 2}, {10, 10, 2}, {11, 10, 2}, {3, -1, 3}, {4, 10, 3}, {9, 10, 3}};
+    for (const Case& c : offsets) {
         std::vector<int64_t> full = {Obj(u"abc", c.capacity), Str(u"%&%d"), c.offset, 55};
-        EXPECT_EQ(2, CallKeeping(u"io::sscanf", full)) << c.offset;
-        EXPECT_EQ(55, full[3]);
+        EXPECT_EQ(c.result, CallKeeping(u"io::sscanf", full)) << c.offset << " in " << c.capacity;
+        EXPECT_EQ(c.result == 2 ? 55 : 0, full[3]) << c.offset << " in " << c.capacity;
+    }
+    ExpectNoError();
+    // An array whose last element is no NUL: a start past its text needs a
+    // NUL of its own inside the array.
+    {
+        const uint64_t object = nxhost::data::NewString(u"ab", 8);
+        auto* units = static_cast<NxChar*>(nxhost::data::Array(object)->data);
+        const char16_t tail[] = u"ab\0x2yz";  // "ab", its NUL, then "x2yz" up to the last element
+        for (int i = 0; i < 7; ++i) units[i] = tail[i];
+        units[7] = u'!';
+        std::vector<int64_t> cells = {static_cast<int64_t>(object), Str(u"%&%d"), 4, 55};
+        EXPECT_EQ(-1, CallKeeping(u"io::sscanf", cells));
+        ExpectError(kInt, u"io::sscanf", 1);
+        nxhost::ClearError();
+        units[7] = 0;  // "2yz" now ends inside the array
+        cells = {static_cast<int64_t>(object), Str(u"%&%d"), 4, 55};
+        EXPECT_EQ(4, CallKeeping(u"io::sscanf", cells));
+        EXPECT_EQ(2, cells[3]);
+        units[7] = u'!';
+        cells = {static_cast<int64_t>(object), Str(u"%&%d"), 1, 55};  // inside the text: read where it lies
+        EXPECT_EQ(3, CallKeeping(u"io::sscanf", cells));
     }
     int64_t source = Str(u"12");
     int64_t format = Str(u"%&%d");

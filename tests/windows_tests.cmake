@@ -16,16 +16,20 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/crt_printf_test.cpp
   PROPERTIES HEADER_FILE_ONLY TRUE)
 
 # The DLL a host installs: exactly one export, NxDll32W, and imports of system
-# DLLs only (the GCC and C++ run times are linked in).
+# DLLs only (the GCC and C++ run times are linked in). The module formats and
+# scans with its own run time: it imports none of the platform's formatters
+# and scanners, which only the conformance program calls.
 find_program(NXIO_OBJDUMP NAMES ${NXIO_MINGW_PREFIX}-objdump objdump REQUIRED)
 add_test(NAME windows.NxIO32W.ExportsAndImports
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${NXIO_OBJDUMP} -DDLL=$<TARGET_FILE:NxIO32W>
           "-DEXPORTS=NxDll32W" "-DIMPORTS=KERNEL32.dll;msvcrt.dll;USER32.dll"
+          "-DFORBIDDEN=wsprintfW;fwprintf;swscanf;fwscanf"
           -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
 
-# Differential conformance: the own formatter and scanner (src/crt/) against
-# wsprintfW, fwprintf, swscanf and fwscanf, reached through the Windows
-# platform layer as the engines reach them.
+# Differential conformance: the own formatter and scanner (src/crt/), with
+# the module's own road to a stream (the engines' print and the platform's
+# text-mode output and input), against wsprintfW, fwprintf, swscanf and
+# fwscanf, which the program calls itself (conformance/real_functions.h).
 file(GLOB NXIO_CONFORMANCE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/conformance/*.cpp)
 add_executable(nxio_conformance ${NXIO_CONFORMANCE_SOURCES})
 target_include_directories(nxio_conformance PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/src)

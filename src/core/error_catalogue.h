@@ -67,14 +67,17 @@ constexpr int32_t kPrintfChannelBase = 1;
       "floating-point conversion or the number it makes has 100 characters or more")
 
 // ---- io::sscanf, io::nsscanf, io::fscanf ---------------------------------------
-// The string scanners differ only in what code 1 says of the source.
+// The string scanners differ only in what code 1 says of the source. A
+// failure of the scan walk has one name in every scanner's list (kNoCell,
+// kNotString, kSameObject, kGrowthFailed, kPoolTarget, kNoRoom, kBadLetter,
+// kCellsLeft), from which the walk takes its codes (scan::WalkErrorsOf).
 #define NXIO_STRING_SCAN_ERRORS(X, sourceMeaning)                                                               \
     X(kBadSource, 1, sourceMeaning)                                                                             \
     X(kBadFormatAddress, 2, "the format string address is outside the string pool, or no NUL ends the format within it") \
     X(kNoCell, 3, "a conversion (or the second argument of %S or %<...>) has no argument left")                 \
     X(kNotString, 4, "the target of %s or %[...] is not a string object")                                       \
     X(kSameObject, 5, "the target string object is the source object")                                         \
-    X(kNoMemory, 6, "out of memory for the format copy, or a target string object could not grow")             \
+    X(kGrowthFailed, 6, "out of memory for the format copy, or a target string object could not grow")         \
     X(kPoolTarget, 7,                                                                                           \
       "the pool target of %S or %<...> lies outside the string pool (address or address plus maximum)")         \
     X(kNoRoom, 8,                                                                                               \

@@ -48,8 +48,47 @@ const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
 }
 
 int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value) {
-    int length = WithCharacter(letter + 1, 0, [&] { return platform::FormatPiece(piece, kPieceCapacity, spec, value); });
+    const int32_t specLength = static_cast<int32_t>(letter + 1 - spec);
+    int length = crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, specLength, value.integer, piece,
+                                          kPieceCapacity - 1);
+    if (length >= 0) {
+        piece[length] = 0;
+        return length;
+    }
+    length = WithCharacter(letter + 1, 0, [&] {
+        return crt::FormatToBuffer(crt::FormatRules::kMessage, piece, kPieceCapacity, spec, value);
+    });
     return length < 0 || length >= kPieceCapacity ? -1 : length;
+}
+
+namespace {
+
+constexpr int32_t kStreamChunk = 128;  // characters formatted before they are handed to the stream
+
+bool PassChunk(void* context, const NxChar* text, int32_t count) {
+    return platform::StreamOutputUnits(*static_cast<platform::StreamOutput*>(context), text, count);
+}
+
+}  // namespace
+
+int PrintToStream(platform::StreamOutput& output, const NxChar* spec, platform::FormatValue value) {
+    if (output.stream == nullptr) return -1;
+    // "%s" of a text: the text as it stands.
+    if (spec[0] == u'%' && spec[1] == u's' && spec[2] == 0 && value.text != nullptr) {
+        int64_t length = 0;
+        while (value.text[length] != 0) ++length;
+        return platform::StreamOutputText(output, value.text, length);
+    }
+    NxChar chunk[kStreamChunk];
+    int length = crt::FormatCommonInteger(crt::FormatRules::kStream, spec, value.integer, chunk, kStreamChunk - 1);
+    if (length >= 0) {
+        chunk[length] = 0;
+        return platform::StreamOutputText(output, chunk, length);
+    }
+    crt::FormatSink sink(chunk, kStreamChunk, &PassChunk, &output);
+    crt::ConvertSpec(crt::FormatRules::kStream, crt::ParseFormatSpec(crt::FormatRules::kStream, spec), value, sink);
+    const bool written = sink.Finish();
+    return platform::EndStreamOutputPiece(output) && written ? static_cast<int>(sink.count()) : -1;
 }
 
 int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide) {

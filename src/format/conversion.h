@@ -121,20 +121,22 @@ int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::
 
 // The piece of an integer conversion (spec from "%" through `letter`) made
 // straight into `out`, which has room for `capacity` characters (no NUL is
-// written), when the platform's message pieces are the own formatter's and
-// the spec is one of its common integer specs: the characters MakeMessagePiece
-// would make. Returns their count, or -1 having written nothing; the piece is
-// then MakeMessagePiece's to make (or to fail).
+// written), when the spec is one of the formatter's common integer specs:
+// the characters MakeMessagePiece would make. Returns their count, or -1
+// having written nothing; the piece is then MakeMessagePiece's to make (or
+// to fail).
 inline int32_t FormatCommonIntegerPiece(const NxChar* spec, const NxChar* letter, uint64_t integer, NxChar* out,
                                         int32_t capacity) {
-    if constexpr (!platform::kPiecesByOwnFormatter) {
-        return -1;
-    } else {
-        if (letter == spec + 1 && *letter == u'd') return crt::FormatPlainDecimal(integer, out, capacity);
-        return crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, static_cast<int32_t>(letter + 1 - spec),
-                                        integer, out, capacity);
-    }
+    if (letter == spec + 1 && *letter == u'd') return crt::FormatPlainDecimal(integer, out, capacity);
+    return crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, static_cast<int32_t>(letter + 1 - spec),
+                                    integer, out, capacity);
 }
+
+// One conversion (spec "%" through its letter, NUL-terminated) made by the
+// stream formatter and handed to the stream's output. Returns the number of
+// characters, or -1 when the piece cannot be encoded or a write failed (the
+// characters before the failing one stay written or gathered).
+int PrintToStream(platform::StreamOutput& output, const NxChar* spec, platform::FormatValue value);
 
 // The floating-point piece of `spec` (from "%" through its letter, `length`
 // characters): the spec narrowed byte by byte, formatted by the platform's

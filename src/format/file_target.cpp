@@ -47,28 +47,26 @@ struct StreamWriter {
         return Counted(platform::StreamOutputText(output, text, length));
     }
     int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
-        return WithCharacter(letter + 1, 0, [&] { return Counted(platform::StreamOutputPrint(output, spec, value)); });
+        return WithCharacter(letter + 1, 0, [&] { return Counted(PrintToStream(output, spec, value)); });
     }
     int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
-        if constexpr (platform::kPiecesByOwnFormatter) {
-            // "%d", whose characters are ASCII, straight into the gathered
-            // bytes where they are the characters themselves.
-            if (letter == spec + 1 && *letter == u'd' && output.stream != nullptr) {
-                if (unsigned char* bytes = platform::StreamOutputAsciiRoom(output, crt::kPlainDecimalLength)) {
-                    const int length = crt::FormatPlainDecimal(integer, bytes, crt::kPlainDecimalLength);
-                    output.used += static_cast<size_t>(length);
-                    return length;
-                }
+        // "%d", whose characters are ASCII, straight into the gathered
+        // bytes where they are the characters themselves.
+        if (letter == spec + 1 && *letter == u'd' && output.stream != nullptr) {
+            if (unsigned char* bytes = platform::StreamOutputAsciiRoom(output, crt::kPlainDecimalLength)) {
+                const int length = crt::FormatPlainDecimal(integer, bytes, crt::kPlainDecimalLength);
+                output.used += static_cast<size_t>(length);
+                return length;
             }
-            // What StreamOutputPrint makes of a common spec, without ending it
-            // in place and reading it again.
-            NxChar digits[kPieceCapacity];
-            int length = crt::FormatCommonInteger(crt::FormatRules::kStream, spec, static_cast<int32_t>(letter + 1 - spec),
-                                                  integer, digits, kPieceCapacity - 1);
-            if (length >= 0 && output.stream != nullptr) {
-                digits[length] = 0;
-                return Counted(platform::StreamOutputText(output, digits, length));
-            }
+        }
+        // What PrintToStream makes of a common spec, without ending it
+        // in place and reading it again.
+        NxChar digits[kPieceCapacity];
+        int length = crt::FormatCommonInteger(crt::FormatRules::kStream, spec, static_cast<int32_t>(letter + 1 - spec),
+                                              integer, digits, kPieceCapacity - 1);
+        if (length >= 0 && output.stream != nullptr) {
+            digits[length] = 0;
+            return Counted(platform::StreamOutputText(output, digits, length));
         }
         return Piece(spec, letter, {integer, nullptr});
     }

@@ -1,8 +1,13 @@
-// The narrow interface between the engines and the system they run on. One
-// implementation per platform: src/platform/windows/ calls the real Windows
-// facilities, src/platform/posix/ provides stand-ins with the same behaviour
-// (adapting the own run time in src/crt/). The engines call only what is
-// declared here and contain no platform conditionals.
+// The narrow interface between the engines and the system they run on: only
+// what differs between the platforms. The engines format and scan with the
+// module's own run time (src/crt/) on every platform; what a platform gives
+// is the binding and the message box, opening files and the wide setlocale,
+// the encoding of text on streams (written and read), the digits of
+// floating-point conversions and the measure of a stream's rest. One
+// implementation per platform: src/platform/windows/ calls the Windows
+// facilities, src/platform/posix/ provides the same behaviour on a POSIX
+// system. The engines call only what is declared here and contain no
+// platform conditionals.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +17,7 @@
 #include "crt/printf/value.h"
 #include "crt/scanf/piece.h"
 #include "crt/scanf/room.h"
+#include "crt/scanf/scanf.h"
 #include "nxio/abi.h"
 
 namespace nxio::platform {
@@ -30,51 +36,31 @@ constexpr uint32_t kIconQuestion = 0x20;     // MB_ICONQUESTION, with OK
 // one UTF-8 line on standard error: caption, ": ", text.
 void ShowMessageBox(const NxChar* text, const NxChar* caption, uint32_t style, bool ownedByFocusWindow);
 
-// ---- formatted output ------------------------------------------------------
+// ---- text on streams --------------------------------------------------------
 
 // The value of one conversion (see crt/printf/value.h).
 using crt::FormatValue;
 
-// One conversion spec ("%" through its letter, NUL-terminated) formatted into
-// `buffer` of `capacity` characters with the rules of the message formatter
-// (wsprintfW). Returns the number of characters stored without the NUL, or a
-// negative value when the formatter fails or the piece needs more than
-// capacity - 1 characters (nothing useful is then in the buffer).
-int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value);
-
-// Whether FormatPiece and StreamOutputPrint are the own formatter's message
-// and stream rules (crt/printf), so that an engine may hand a common integer
-// spec to crt::FormatCommonInteger itself and get the same piece (then given
-// to StreamOutputText on a stream). On Windows the pieces are wsprintfW's and
-// fwprintf's.
-#if defined(_WIN32)
-constexpr bool kPiecesByOwnFormatter = false;
-#else
-constexpr bool kPiecesByOwnFormatter = true;
-#endif
-
-// fwprintf(stream, spec, value) with the rules of the Windows run time's wide
-// stream output. binaryMode tells how the stream was opened: in binary mode the
-// text travels as raw UTF-16LE units, in text mode in the current locale's
-// multibyte encoding (a character the encoding cannot represent makes the write
-// fail). Returns the number of characters written (not bytes), or a negative
-// value on failure.
-int StreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, FormatValue value);
-
-// The output of one formatting call on a stream. Off Windows the text is
-// encoded as StreamPrint encodes it (the encoding looked at once, when the
-// output begins) and gathered in `bytes`, which is written with one fwrite
-// when it is full and when the output is flushed. On Windows every piece goes
-// to the run time's fwprintf at once, which does the text-mode conversion
-// itself, and the stream's own buffer gathers it.
+// The output of one formatting call on a stream, in the encoding of the
+// Windows run time's wide stream output: in binary mode the text travels as
+// raw UTF-16LE units, in text mode in the current locale's multibyte
+// encoding (a character the encoding cannot represent makes the write fail).
+// What the engines hand over is gathered and written with one write when the
+// room is full and when the output is flushed. On POSIX a text stream's
+// characters are encoded by the adapter as they arrive (the encoding looked
+// at once, when the output begins). On Windows they go to the run time's own
+// text-mode conversion: ASCII units are gathered and handed over at once
+// (fputws), any other piece on its own as it arrives, so that a character the
+// locale cannot write fails the piece that holds it, as fwprintf fails.
 constexpr size_t kStreamOutputBytes = 4096;
 struct StreamOutput {
     FILE* stream;
     bool binaryMode;
-    bool asciiAsItself;  // the locale's encoding writes ASCII as itself
+    bool asciiAsItself;  // the locale's encoding writes ASCII as itself (POSIX, text mode)
     bool failed;         // a write of the gathered bytes failed
+    NxChar pendingHigh;  // a high surrogate waiting for the rest of its piece (POSIX, text mode)
     size_t used;
-    unsigned char bytes[kStreamOutputBytes];
+    alignas(4) unsigned char bytes[kStreamOutputBytes];
 };
 
 void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode);
@@ -106,73 +92,51 @@ inline bool StreamOutputAscii(StreamOutput& output, const NxChar* text, int64_t 
     return true;
 }
 
-// One piece: the text (NUL-terminated at text[length]) as it stands, or one
-// conversion as StreamPrint makes it. Returns the number of characters, or a
-// negative value when the piece cannot be encoded or a write failed; the
-// bytes of the characters before the failing one stay gathered.
+// `count` units of one piece, which may come in several parts: a surrogate
+// pair may be split between two of them. False when a unit cannot be
+// encoded or a write failed; the units before the failing one stay written
+// or gathered.
+bool StreamOutputUnits(StreamOutput& output, const NxChar* text, int32_t count);
+// The end of a piece: false when a high surrogate is left without its pair
+// (it has no character to form).
+bool EndStreamOutputPiece(StreamOutput& output);
+
+// One whole piece (NUL-terminated at text[length]): the number of
+// characters, or -1 when the piece cannot be encoded or a write failed.
 int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length);
-int StreamOutputPrint(StreamOutput& output, const NxChar* spec, FormatValue value);
 
 // Writes what is gathered; false when this or an earlier write failed.
 bool FlushStreamOutput(StreamOutput& output);
+
+// ---- the digits of floating-point conversions ---------------------------------
 
 // sprintf_s / snprintf of one floating-point conversion into a narrow buffer.
 // Returns the length of the text, or a negative value on failure or when the
 // text with its NUL would not fit `size` bytes.
 int FormatNumber(char* buffer, size_t size, const char* spec, double value);
 
-// ---- formatted input -------------------------------------------------------
+// ---- text read from streams and the decimal point of a scan --------------------
 
-// swscanf(source, format, targets[0], targets[1], ...) with the Windows wide
-// conventions ("s" and "[" store wide text, "C" stores one single-byte
-// character, integer letters store 32 bits unless "h" or "I64", floating
-// letters store a float unless "l", "L" or "h"). Returns the number of
-// assignments made, or -1 when the input was empty at the start (or a number
-// broke off before the first assignment), as the Windows scanner does.
-int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount);
-
-// The room of a string target of a stream scan (see crt/scanf/room.h).
-using crt::ScanRoom;
-
-// fwscanf(stream, format, targets...) with the same conventions; the stream's
-// text is read as in StreamPrint (raw UTF-16LE in binary mode, the locale's
-// multibyte encoding in text mode) and the stream is left right after the last
-// character consumed. The format holds one conversion that stores; when it is
-// a string conversion, `room` bounds it (null: unbounded, for other letters).
-int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount,
-               ScanRoom* room = nullptr);
-
-// A piece of a format, a conversion that stores as the walk over a whole
-// format meets it, and the hooks through which the engine prepares each such
-// conversion and applies its result (see crt/scanf/piece.h).
+// The room of a string target of a stream scan (see crt/scanf/room.h), and a
+// piece of a format as the scanner meets it (see crt/scanf/piece.h).
 using crt::ScanConversion;
-using crt::ScanHooks;
 using crt::ScanPiece;
+using crt::ScanRoom;
 using crt::kNoPieceMemory;
 
-// The engines run these through platform/scan_format.h, which on Windows
-// hands the engine's hooks to the two below as ScanHooks; elsewhere it runs
-// the own whole-format scanner with the hooks inlined, and the two are not
-// needed.
-#if defined(_WIN32)
-// io::sscanf and io::nsscanf: walks the whole format (crt::WalkPieces) over
-// `source`, each piece scanned as swscanf(text still to be read, piece
-// followed by "%n", target, count) scans it, from where the piece before it
-// ended; ScanConversion::unread tells where that is. The stores of string
-// conversions are not bounded: the engine has made the target big enough
-// for the rest of the text, which cannot change during the call. Returns
-// true when the format ended, false when a hook ended the scan.
-bool ScanTextFormat(const NxChar* source, const NxChar* format, const ScanHooks& hooks);
+// Begins the scanner's reading of a stream as the Windows run time reads
+// wide text from it: raw UTF-16LE units in binary mode, in text mode the
+// characters of the current locale's multibyte encoding (on POSIX decoded
+// by the scanner's reader, with ASCII taken as itself where the encoding
+// keeps it; on Windows through the run time's own wide character input,
+// fgetwc and ungetwc, which also make "\r\n" one "\n").
+void OpenScanStream(crt::StreamSource* source, FILE* stream, bool binaryMode);
 
-// io::fscanf: the same over the stream, each piece as fwscanf(stream, piece,
-// target) scans it, a string conversion bounded by its room (counted from
-// the format's start); ScanConversion::bytesAhead tells how many bytes the
-// scan holds beyond the last character consumed (ftell less these is the
-// position of the scan; what it measures to the end of the file is short by
-// them). The stream is left right after the last character consumed, also
-// when a hook ended the scan.
-bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const ScanHooks& hooks);
-#endif
+// The current locale's decimal point for a scan of a text (the context is
+// unused) or of a stream (the context is its crt::StreamSource), asked for
+// when a scan first needs it.
+NxChar TextDecimalPoint(void* context);
+NxChar StreamDecimalPoint(void* context);
 
 // ---- files and locale ------------------------------------------------------
 
@@ -183,15 +147,8 @@ bool ScanStreamFormat(FILE* stream, bool binaryMode, const NxChar* format, const
 FILE* OpenFile(const NxChar* name, int32_t nameLength, const NxChar* mode);
 
 // ferror(stream). The engine runs on one thread and the module's streams are
-// its own, so the test takes no lock of the stream where the C library offers
-// that.
-inline bool StreamHasError(FILE* stream) {
-#if defined(__GLIBC__)
-    return ferror_unlocked(stream) != 0;
-#else
-    return std::ferror(stream) != 0;
-#endif
-}
+// its own, so the test takes no lock of the stream (stream_buffer.h).
+inline bool StreamHasError(FILE* stream) { return stream_buffer::HasError(stream); }
 
 // The bytes from the stream's position to the end of its file, taken from the
 // size of the file, so that neither the position nor the stream's buffer
@@ -199,14 +156,20 @@ inline bool StreamHasError(FILE* stream) {
 // Returns false, and leaves the measuring to those seeks, when the stream is
 // not on a regular file, holds output that the file has not received yet, or
 // its position or size cannot be had. Positions beyond what a long holds are
-// measured with the system's 64-bit facilities where it has them.
+// measured with the system's 64-bit facilities where it has them. On Windows
+// the position is taken from the handle's and the stream's buffer, not from
+// ftell (which tells nothing once the file changed under a text-mode
+// stream); on a `textMode` stream each "\n" in the buffer counts as the
+// "\r\n" it was read from, as the run time's ftell counts it. A file cut
+// below the position gives a negative rest.
 //
 // `known`, when given, is what an earlier measure of the same open stream
 // learnt of its file, kept by the caller with the stream and set back to
 // kUnknown whenever the stream is opened: a regular file found below 2 GiB
-// is measured from then on by the cheaper query of the rest alone.
+// is measured from then on by the cheaper query of the rest alone (on
+// Windows: a disk file is not asked for its type again).
 enum class StreamFile : uint8_t { kUnknown, kSmallRegular, kOther };
-bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known = nullptr);
+bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known = nullptr, bool textMode = false);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
 // LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category

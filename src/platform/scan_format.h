@@ -1,74 +1,39 @@
-// The whole-format scans of the engines (platform::ScanTextFormat and
-// ScanStreamFormat) with the hooks as an object of the engine's own type,
-// whose Prepare and Finish the scan calls directly (see crt::WalkPieces).
-// Where the scanner is the module's own, the engine's calls are inlined in
-// the scanner's loop; the Windows build hands them to its per-piece scan
-// through ScanHooks.
+// The whole-format scans of the engines, with the hooks as an object of the
+// engine's own type, whose calls the module's own scanner makes directly
+// inside its loop (see crt::WalkPieces). The platform gives only the reading
+// of the stream and the locale's decimal point (platform.h).
 #pragma once
 
 #include <cstdio>
 
+#include "crt/scanf/whole_format.h"
 #include "nxio/abi.h"
 #include "platform/platform.h"
 
-#if defined(_WIN32)
-
 namespace nxio::platform {
 
-namespace scan_hooks {
-template <class Hooks>
-bool Prepare(void* context, ScanConversion* c) {
-    return static_cast<Hooks*>(context)->Prepare(c);
-}
-template <class Hooks>
-bool Finish(void* context, const ScanConversion& c, int result) {
-    return static_cast<Hooks*>(context)->Finish(c, result);
-}
-}  // namespace scan_hooks
-
-template <class Hooks>
-bool ScanTextFormatWith(const NxChar* source, const NxChar* format, Hooks& hooks) {
-    const ScanHooks through{&hooks, &scan_hooks::Prepare<Hooks>, &scan_hooks::Finish<Hooks>};
-    return ScanTextFormat(source, format, through);
-}
-
-template <class Hooks>
-bool ScanStreamFormatWith(FILE* stream, bool binaryMode, const NxChar* format, Hooks& hooks) {
-    const ScanHooks through{&hooks, &scan_hooks::Prepare<Hooks>, &scan_hooks::Finish<Hooks>};
-    return ScanStreamFormat(stream, binaryMode, format, through);
-}
-
-}  // namespace nxio::platform
-
-#else
-
-#include "crt/scanf/whole_format.h"
-#include "platform/posix/scan.h"
-
-namespace nxio::platform {
-
+// io::sscanf and io::nsscanf: the whole format over `source`.
 template <class Hooks>
 __attribute__((always_inline)) inline bool ScanTextFormatWith(const NxChar* source, const NxChar* format,
                                                               Hooks& hooks) {
     crt::TextSource text{source, 0};
-    crt::ScanDecimalPoint point{0, &posix::TextDecimalPoint, nullptr};  // a text scan has not asked the encoding yet
+    crt::ScanDecimalPoint point{0, &TextDecimalPoint, nullptr};  // a text scan has not asked the locale yet
     return crt::ScanTextFormatWith(&text, format, hooks, &point);
 }
 
-// Each byte is read without the stream's lock, and the call takes none: the
-// engine runs on one thread and the module's streams are its own (the lock
-// would cost two atomic operations per call).
+// io::fscanf: the whole format over the stream, which is left right after
+// the last character consumed, also when a hook ended the scan. The call
+// takes no lock of the stream where the platform offers that: the engine
+// runs on one thread and the module's streams are its own.
 template <class Hooks>
 __attribute__((always_inline)) inline bool ScanStreamFormatWith(FILE* stream, bool binaryMode, const NxChar* format,
                                                                 Hooks& hooks) {
     crt::StreamSource source;
-    crt::OpenStreamSource(&source, stream, binaryMode, posix::AsciiEncodesAsItself());
-    crt::ScanDecimalPoint point{0, &posix::StreamDecimalPoint, &source};
+    OpenScanStream(&source, stream, binaryMode);
+    crt::ScanDecimalPoint point{0, &StreamDecimalPoint, &source};
     bool ended = crt::ScanStreamFormatWith(&source, format, hooks, &point);
     crt::CloseStreamSource(&source);
     return ended;
 }
 
 }  // namespace nxio::platform
-
-#endif

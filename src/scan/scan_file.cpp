@@ -32,12 +32,14 @@ int64_t FilePosition(void* context, const platform::ScanConversion& at) {
 // bounded by their targets alone. The file may change under the stream
 // after the measuring; the targets' room bounds every store either way. The
 // bytes the scan holds beyond its position are part of the rest.
-int64_t FileRoom(void* context, const platform::ScanConversion& at) {
+int64_t FileRoom(void* context, const platform::ScanConversion& at, int64_t /*bound*/) {
     auto* file = static_cast<FileObject*>(context);
     FILE* stream = file->stream;
     int64_t rest = 0;
     // A file cut below the position under the stream has no rest.
-    if (platform::BytesToEnd(stream, &rest, &file->streamFile)) return (rest + at.bytesAhead > 0 ? rest + at.bytesAhead : 0) + 1;
+    if (platform::BytesToEnd(stream, &rest, &file->streamFile, !file->binaryMode)) {
+        return (rest + at.bytesAhead > 0 ? rest + at.bytesAhead : 0) + 1;
+    }
     long here = std::ftell(stream);
     if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
     long end = std::ftell(stream);
@@ -49,11 +51,8 @@ int64_t FileRoom(void* context, const platform::ScanConversion& at) {
 // Stores into a string target are bounded by its room, which the rest of the
 // file bounds only while the file stays as measured; io::fscanf has no check
 // for a target that is its source, and walks the format where it lies.
-const scan::ScanEngineKind kFileScan = {
-    {Code(FscanfError::kNoCell), Code(FscanfError::kNotString), 0, Code(FscanfError::kGrowthFailed),
-     Code(FscanfError::kPoolTarget), Code(FscanfError::kNoRoom), Code(FscanfError::kBadLetter),
-     Code(FscanfError::kCellsLeft)},
-    true, &FilePosition, &FileRoom, nullptr, nullptr};
+const scan::ScanEngineKind kFileScan = {scan::WalkErrorsOf<FscanfError>(), true, &FilePosition, &FileRoom, nullptr,
+                                         nullptr};
 
 int64_t Fail(FscanfError code) {
     ReportContextError(Code(code));

@@ -37,8 +37,15 @@ int64_t StringPosition(void* context, const platform::ScanConversion& at) {
 }
 
 // The room measured here is exact: the text scanned cannot change during the
-// call, so the scanner needs no bound of its own.
-int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at) { return TextLength(at.unread) + 1; }
+// call, so the scanner needs no bound of its own. It is read no further than
+// the target holds (the walk asks only where the target does not hold the
+// rest of the array or pool, so `bound` characters lie inside it): a longer
+// rest is told as bound + 1, or measured in whole when the bound is -1.
+int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at, int64_t bound) {
+    if (bound < 0) return TextLength(at.unread) + 1;
+    const int64_t length = FindNul(at.unread, bound);
+    return length >= 0 ? length + 1 : bound + 1;
+}
 
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
 const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {
@@ -56,11 +63,8 @@ const NxChar* KeepFormat(void* context) {
 }
 
 // A text scan's room is exact, so the stores need no bound of their own.
-const scan::ScanEngineKind kStringScan = {
-    {Code(StringScanError::kNoCell), Code(StringScanError::kNotString), Code(StringScanError::kSameObject),
-     Code(StringScanError::kNoMemory), Code(StringScanError::kPoolTarget), Code(StringScanError::kNoRoom),
-     Code(StringScanError::kBadLetter), Code(StringScanError::kCellsLeft)},
-    false, &StringPosition, &StringRoom, &StringUnread, &KeepFormat};
+const scan::ScanEngineKind kStringScan = {scan::WalkErrorsOf<StringScanError>(), false, &StringPosition,
+                                           &StringRoom, &StringUnread, &KeepFormat};
 
 int64_t Fail(StringScanError code) {
     ReportContextError(Code(code));
@@ -106,15 +110,19 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
 
     if (pool.text[format] == '%' && pool.text[format + 1] == '&') {
         int32_t offset = ReadInt32(&cells[2], flavour);
-        // An object's offset may reach its text's NUL but not beyond: past it
-        // the array holds no text. In the pool the offset may reach max.
-        // Within the text means: no NUL among the characters skipped.
+        // The start lies inside the object's array or the pool: 0 <= D <
+        // capacity, or A + D <= max. The characters skipped are not read.
         bool valid = offset >= 0 && (sourceObject != nullptr
-                                         ? offset < sourceObject->header[1] &&
-                                               (sourceMeasured ? offset <= sourceLength
-                                                               : FindNul(source, offset) < 0)
+                                         ? offset < sourceObject->header[1]
                                          : static_cast<int64_t>(sourceAddress) + offset <= pool.max);
         if (!valid) return 2;  // silently, nothing allocated
+        // An array whose last element is a NUL ends every text in it. In one
+        // whose text was measured, a start beyond that text's NUL needs a NUL
+        // of its own inside the array, else the scan would read past it.
+        if (sourceMeasured && offset > sourceLength) {
+            const int32_t capacity = sourceObject->header[1];
+            if (FindNul(source + offset, capacity - offset) < 0) return Fail(StringScanError::kBadSource);
+        }
         source += offset;
         cellIndex = 3;
         format += 2;

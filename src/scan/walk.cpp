@@ -140,7 +140,11 @@ inline bool HoldsTheRest(const ScanEngine& engine, int32_t units, const NxChar* 
 NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const platform::ScanConversion& at, NxArrayRecord* object,
                               int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
-    int64_t need = engine.kind->room(engine.context, at);
+    // Measured within the object's capacity first: a text that fits is not
+    // read further; one that does not is measured in whole, for the growth.
+    const int32_t capacity = object->header[1];
+    int64_t need = engine.kind->room(engine.context, at, capacity);
+    if (need > capacity) need = engine.kind->room(engine.context, at, -1);
     if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
         return Refuse(error, errors.growth);
@@ -190,7 +194,11 @@ NxChar* PreparePoolTarget(const ScanEngine& engine, const platform::ScanConversi
         static_cast<int64_t>(address) + maximum > pool.max) {
         return Refuse(error, errors.poolTarget);
     }
-    int64_t need = engine.kind->room(engine.context, at);
+    // The text is read no further than the maximum, nor than its own array
+    // or pool, which holds its NUL.
+    int64_t bound = maximum;
+    if (engine.textEnd != nullptr && engine.textEnd - at.unread < bound) bound = engine.textEnd - at.unread;
+    int64_t need = engine.kind->room(engine.context, at, bound);
     if (need > maximum) return Refuse(error, errors.room);
     // A target that begins inside the text still to be read, after its first
     // character, is written ahead of the reading: the scanner would copy the

@@ -1,35 +1,69 @@
 // The format walk shared by ScanString (io::sscanf, io::nsscanf) and
 // ScanFile (io::fscanf): the conversion grammar, the preparation of each
-// target and the rules for the result. The platform's scanner runs the whole
-// format in one call (platform::ScanTextFormatWith, ScanStreamFormatWith)
-// and calls the walk's hooks, inlined in its loop, at each conversion that
-// stores: before its piece is read (the checks, the target) and after (the
-// result). The format is read where
-// it lies and never changed. The engines differ in where the format lies,
-// which scan they run, what "%n" stores and how much room a string target
-// needs.
+// target and the rules for the result. The module's own scanner runs the
+// whole format in one call (platform::ScanTextFormatWith,
+// ScanStreamFormatWith) and calls the walk's hooks, inlined in its loop, at
+// each conversion that stores: before its piece is read (the checks, the
+// target) and after (the result). The format is read where it lies and
+// never changed. The engines differ in where the format lies, which scan
+// they run, what "%n" stores and how much room a string target needs.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "core/call.h"
+#include "core/error_catalogue.h"
 #include "platform/platform.h"
 
 namespace nxio::scan {
 
-// The codes (of the error catalogue) that the walk reports for the engine; an
-// engine without a check gives 0 for it.
+// The codes that the walk reports for an engine, one per failure it finds,
+// made from the engine's list in the error catalogue by the constants'
+// names (WalkErrorsOf): every scanner's list names its codes alike.
 struct WalkErrors {
-    int32_t noCell;      // a conversion, or the second cell of "S" and "%<...>", has no cell
-    int32_t notString;   // the target of "s" or "%[...]" is not a "wchar_s" object
-    int32_t sameObject;  // that target is the source object
-    int32_t growth;      // GrowStringObject failed, a field outgrew kGrowthLimit, or no memory for a piece
-    int32_t poolTarget;  // a pool target lies outside the pool, or inside the text still to be read
-    int32_t room;        // a pool target's maximum is below the room needed or the field read
-    int32_t letter;      // no conversion letter
-    int32_t leftOver;    // cells are left when the format ends
+    int32_t noCell;      // kNoCell: a conversion, or the second cell of "S" and "%<...>", has no cell
+    int32_t notString;   // kNotString: the target of "s" or "%[...]" is not a "wchar_s" object
+    int32_t sameObject;  // kSameObject: that target is the source object (kNoSuchCheck: none)
+    int32_t growth;      // kGrowthFailed: GrowStringObject failed, a field outgrew kGrowthLimit, or no memory
+    int32_t poolTarget;  // kPoolTarget: a pool target lies outside the pool, or inside the text still to be read
+    int32_t room;        // kNoRoom: a pool target's maximum is below the room needed or the field read
+    int32_t letter;      // kBadLetter: no conversion letter
+    int32_t leftOver;    // kCellsLeft: cells are left when the format ends
 };
+
+// The code of a check that an engine does not make (io::fscanf scans no
+// string object, so its target is never the source): never reported.
+constexpr int32_t kNoSuchCheck = -1;
+
+namespace walk_errors {
+template <class List, class = void>
+struct HasSameObject : std::false_type {};
+template <class List>
+struct HasSameObject<List, std::void_t<decltype(List::kSameObject)>> : std::true_type {};
+}  // namespace walk_errors
+
+// The walk's codes for the function whose catalogue list is `List`
+// (errors::FscanfError, errors::StringScanError): a list that lacks one of
+// the names, kSameObject aside, does not compile.
+template <class List>
+constexpr WalkErrors WalkErrorsOf() {
+    WalkErrors codes{};
+    codes.noCell = errors::Code(List::kNoCell);
+    codes.notString = errors::Code(List::kNotString);
+    if constexpr (walk_errors::HasSameObject<List>::value) {
+        codes.sameObject = errors::Code(List::kSameObject);
+    } else {
+        codes.sameObject = kNoSuchCheck;
+    }
+    codes.growth = errors::Code(List::kGrowthFailed);
+    codes.poolTarget = errors::Code(List::kPoolTarget);
+    codes.room = errors::Code(List::kNoRoom);
+    codes.letter = errors::Code(List::kBadLetter);
+    codes.leftOver = errors::Code(List::kCellsLeft);
+    return codes;
+}
 
 // What an engine is, the same in every call: the codes it reports, how it
 // bounds string stores and the callbacks that tell the walk about its
@@ -43,7 +77,10 @@ struct ScanEngineKind {
     int64_t (*position)(void* context, const platform::ScanConversion& at);
     // The characters a string target may receive, NUL included; negative
     // when it cannot be told (then the target's own room bounds the field).
-    int64_t (*room)(void* context, const platform::ScanConversion& at);
+    // Measured no further than it matters: a room of more than `bound`
+    // characters (bound >= 0, the characters the target holds) may be told
+    // as bound + 1, which needs no more reading than the bound.
+    int64_t (*room)(void* context, const platform::ScanConversion& at, int64_t bound);
     // The text still to be scanned when it lies in the pool, else null.
     const NxChar* (*unread)(void* context, const platform::ScanConversion& at);
     // Called before the first conversion that stores into the pool ("S",

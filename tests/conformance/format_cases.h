@@ -284,6 +284,17 @@ static const FormatCase kFormatCases[] = {
     NXC_S_TEXT("%5.2hs", "\u4E2Dx", "   -N"),
     NXC_S_TEXT("%-5hs", "\u4E2Dx", "-Nx  "),
     NXC_S_TEXT("%05hs", "\u4E2Dx", "00-Nx"),
+    // line ends and characters beyond ASCII, which a text-mode stream
+    // converts ("\n" to "\r\n", the rest to the locale's encoding)
+    NXC_S_TEXT("%s", "a\nb\n", "a\nb\n"),
+    NXC_S_TEXT("%-6s", "\u00E9\n\u00FC", "\u00E9\n\u00FC   "),
+    NXC_S_TEXT("%5s", "\n", "    \n"),
+    NXC_S_TEXT("%s", "x\u00FF\ny\u0100", "x\u00FF\ny\u0100"),
+    NXC_S_INT("%lC", 10, "\n"),
+    NXC_S_INT("%3lC", 0xE9, "  \u00E9"),
+    NXC_S_INT("%-3C", 10, "\n  "),
+    NXC_S_TEXT("%s", "\u20AC\n", "\u20AC\n"),
+    NXC_S_INT("%lC", 0x20AC, "\u20AC"),
 };
 
 #undef NXC_M_INT

@@ -1,17 +1,22 @@
 // The own formatter against the real ones: wsprintfW for the message rules
 // and the run time's fwprintf (into a file, read back) for the stream rules,
-// in binary and in text mode, reached through the Windows platform layer
-// exactly as the engines reach them. First the hand-written table, then
-// seeded random specs of the grammars that the engines accept.
+// in binary and in text mode. The stream side of the module is its whole
+// road to a file: the engine's print of a conversion and the platform's
+// text-mode output, so a file it writes must be the bytes fwprintf writes.
+// First the hand-written table, then seeded random specs of the grammars
+// that the engines accept.
 #include <windows.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "conformance.h"
 #include "conformance/format_cases.h"
-#include "platform/platform.h"
+#include "conformance/real_functions.h"
 #include "crt/printf/printf.h"
+#include "format/conversion.h"
+#include "platform/platform.h"
 
 namespace nxconformance {
 namespace {
@@ -39,30 +44,26 @@ Piece OwnMessagePiece(const NxChar* spec, const FormatValue& value) {
 }
 
 Piece RealMessagePiece(const NxChar* spec, const FormatValue& value) {
-    NxChar buffer[kPieceCapacity];
-    int count = nxio::platform::FormatPiece(buffer, kPieceCapacity, spec, value);  // wsprintfW
-    return {count, count < 0 ? Units() : Units(buffer, static_cast<size_t>(count))};
+    NxChar buffer[kWsprintfLimit];
+    int count = RealMessagePieceInto(buffer, spec, value);
+    if (count < 0 || count >= kPieceCapacity) return {-1, Units()};
+    return {count, Units(buffer, static_cast<size_t>(count))};
 }
 
-// The stream rules as the POSIX build's fwprintf stand-in runs them: parsed
-// spec, conversion, and a sink that passes chunks on.
-Piece OwnStreamPiece(const NxChar* spec, const FormatValue& value) {
-    Units out;
-    auto collect = [](void* context, const NxChar* text, int32_t count) {
-        static_cast<Units*>(context)->append(text, static_cast<size_t>(count));
-        return true;
-    };
-    NxChar chunk[128];
-    nxio::crt::FormatSink sink(chunk, 128, collect, &out);
-    nxio::crt::ConvertSpec(FormatRules::kStream, nxio::crt::ParseFormatSpec(FormatRules::kStream, spec),
-                                value, sink);
-    bool ok = sink.Finish();
-    return {ok ? static_cast<int>(sink.count()) : -1, out};
+// Who writes a stream piece: the run time's fwprintf, or the module (the
+// engine's print of the conversion on the platform's stream output).
+enum class Writer { kReal, kModule };
+
+int ModuleStreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, const FormatValue& value) {
+    nxio::platform::StreamOutput output;
+    nxio::platform::BeginStreamOutput(output, stream, binaryMode);
+    int count = nxio::PrintToStream(output, spec, value);
+    return nxio::platform::FlushStreamOutput(output) ? count : -1;
 }
 
-// fwprintf into a file opened in binary or in text mode, its bytes read back
-// through a second, binary stream: in binary mode as the UTF-16LE units the
-// run time wrote, in text mode ("C" locale) each byte as the unit of its value.
+// A piece written into a file opened in binary or in text mode, its bytes
+// read back through a second, binary stream: in binary mode as the UTF-16LE
+// units written, in text mode ("C" locale) each byte as the unit of its value.
 class StreamFile {
 public:
     explicit StreamFile(bool binaryMode) : binaryMode_(binaryMode) {
@@ -76,10 +77,11 @@ public:
     }
     bool ok() const { return stream_ != nullptr && bytes_ != nullptr; }
 
-    Piece Print(const NxChar* spec, const FormatValue& value) {
+    Piece Print(Writer writer, const NxChar* spec, const FormatValue& value) {
         std::fseek(bytes_, 0, SEEK_END);
         long start = std::ftell(bytes_);
-        int count = nxio::platform::StreamPrint(stream_, binaryMode_, spec, value);  // fwprintf
+        int count = writer == Writer::kReal ? RealStreamPrint(stream_, spec, value)
+                                            : ModuleStreamPrint(stream_, binaryMode_, spec, value);
         std::fflush(stream_);
         std::fseek(bytes_, 0, SEEK_END);
         long end = std::ftell(bytes_);
@@ -118,19 +120,14 @@ private:
     FILE* bytes_ = nullptr;
 };
 
-// A text-mode stream in the "C" locale, where the Windows and the Linux build
-// differ by design (docs/reference.md), judged by the own formatter's text:
-// - rule TextModeLineEnd: Windows writes "\n" as "\r\n", Linux as it stands;
-// - rule CLocaleBeyondAscii: the "C" locale of the Windows run time writes
-//   U+0080..U+00FF as single bytes (and fails beyond), a Linux "C" locale is
-//   ASCII and fails the write at the first such character.
-// Other pieces, ASCII text without "\n", must be the same bytes.
-const char* TextModeRule(const Piece& own) {
-    for (NxChar unit : own.text) {
-        if (unit > 0x7F) return "CLocaleBeyondAscii";
-    }
-    if (own.text.find(L'\n') != Units::npos) return "TextModeLineEnd";
-    return nullptr;
+// Rule WineUnwritableCharacter: a "C" conversion of a wide character that
+// the locale cannot write, on a text-mode stream. Wine's fwprintf stops
+// there, as the module does (the bytes written are the same), and returns 0;
+// the Windows run time returns -1, as it does for a text ("%s") that it
+// cannot write and as the module does for both.
+bool WineUnwritableCharacter(const NxChar* spec, const Piece& mine, const Piece& real) {
+    const size_t length = wcslen(spec);
+    return length > 0 && spec[length - 1] == L'C' && mine.count == -1 && real.count == 0 && mine.text == real.text;
 }
 
 // ---- the table --------------------------------------------------------------
@@ -142,39 +139,58 @@ std::string DescribeValue(const FormatValue& value) {
     return number;
 }
 
-TEST(FormatConformance, TableAgainstTheRealFormatters) {
+// The table against the real formatters in the current locale; the
+// expected texts are those of the "C" locale, compared when `withExpected`.
+void CompareTable(const std::string& locale, bool withExpected) {
     Differences table("format table: expected text vs real formatter");
-    Differences own("format table: own formatter vs real formatter");
-    Differences textMode("format table in text mode: own formatter vs real fwprintf");
+    Differences own("format table" + locale + ": own formatter vs real formatter");
+    Differences textMode("format table in text mode" + locale + ": own formatter vs real fwprintf");
     StreamFile file(true);
     StreamFile textFile(false);
     ASSERT_TRUE(file.ok() && textFile.ok());
     for (const FormatCase& c : kFormatCases) {
         FormatValue value{c.integer, c.kind == FormatValueKind::kText ? c.text : nullptr};
         bool message = c.rules == FormatRuleSet::kMessageRules;
-        Piece real = message ? RealMessagePiece(c.spec, value) : file.Print(c.spec, value);
-        Piece mine = message ? OwnMessagePiece(c.spec, value) : OwnStreamPiece(c.spec, value);
+        Piece real = message ? RealMessagePiece(c.spec, value) : file.Print(Writer::kReal, c.spec, value);
+        Piece mine = message ? OwnMessagePiece(c.spec, value) : file.Print(Writer::kModule, c.spec, value);
         Units text = c.expectedCount < 0 ? Units(c.expected) : Units(c.expected, static_cast<size_t>(c.expectedCount));
         Piece expected{static_cast<int>(text.size()), text};
         std::string where = std::string(message ? "wsprintfW " : "fwprintf ") + Show(c.spec, wcslen(c.spec)) +
                             " with " + DescribeValue(value);
-        table.Compared();
         own.Compared();
-        if (!(expected == real)) table.Add(where + ": table " + Describe(expected) + ", real " + Describe(real));
+        if (withExpected) {
+            table.Compared();
+            if (!(expected == real)) table.Add(where + ": table " + Describe(expected) + ", real " + Describe(real));
+        }
         if (!(mine == real)) own.Add(where + ": own " + Describe(mine) + ", real " + Describe(real));
         if (message) continue;
-        if (const char* rule = TextModeRule(mine)) {
-            textMode.Exclude(rule);
+        Piece realText = textFile.Print(Writer::kReal, c.spec, value);
+        Piece mineText = textFile.Print(Writer::kModule, c.spec, value);
+        if (WineUnwritableCharacter(c.spec, mineText, realText)) {
+            textMode.Exclude("WineUnwritableCharacter");
             continue;
         }
-        Piece realText = textFile.Print(c.spec, value);
         textMode.Compared();
-        if (!(mine == realText)) textMode.Add(where + ": own " + Describe(mine) + ", real " + Describe(realText));
+        if (!(mineText == realText)) {
+            textMode.Add(where + ": own " + Describe(mineText) + ", real " + Describe(realText));
+        }
     }
-    table.Finish();
+    if (withExpected) table.Finish();
     own.Finish();
     textMode.Finish();
 }
+
+TEST(FormatConformance, TableAgainstTheRealFormatters) { CompareTable("", true); }
+
+// The same cases in a locale of a code page, whose encoding a text-mode
+// stream writes (U+20AC as 0x80, characters beyond it refused).
+TEST(FormatConformance, TableInACodePageLocale) {
+    ASSERT_NE(nullptr, std::setlocale(LC_ALL, ".1252"));
+    CompareTable(" (code page 1252)", false);
+    std::setlocale(LC_ALL, "C");
+}
+
+
 
 // ---- random specs -----------------------------------------------------------
 
@@ -357,12 +373,12 @@ void CompareRandomStreamPieces(bool binaryMode, uint64_t seed, const char* what)
             continue;
         }
         if (piece.spec.back() == L's') piece.value.text = piece.text.c_str();
-        Piece mine = OwnStreamPiece(piece.spec.c_str(), piece.value);
-        if (const char* rule = binaryMode ? nullptr : TextModeRule(mine)) {
-            differences.Exclude(rule);
+        Piece real = file.Print(Writer::kReal, piece.spec.c_str(), piece.value);
+        Piece mine = file.Print(Writer::kModule, piece.spec.c_str(), piece.value);
+        if (!binaryMode && WineUnwritableCharacter(piece.spec.c_str(), mine, real)) {
+            differences.Exclude("WineUnwritableCharacter");
             continue;
         }
-        Piece real = file.Print(piece.spec.c_str(), piece.value);
         differences.Compared();
         if (!(mine == real)) {
             differences.Add(Show(piece.spec) + " with " + DescribeValue(piece.value) + ": own " + Describe(mine) +

@@ -1,15 +1,18 @@
 // The own scanner against the real ones: the run time's swscanf and fwscanf
-// (on a file opened in binary and in text mode), reached through the Windows platform
-// layer exactly as the engines reach them. First the hand-written table, then
+// (on a file opened in binary and in text mode). The own side reads a stream
+// as the module reads it (platform::OpenScanStream: in text mode through the
+// run time's wide character input). First the hand-written table, then
 // seeded random pieces of the kind the engines hand over: some literal text,
 // one conversion, and for the string scanner the "%n" that follows it.
 #include <windows.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "conformance.h"
+#include "conformance/real_functions.h"
 #include "conformance/scan_cases.h"
 #include "platform/platform.h"
 #include "crt/scanf/scanf.h"
@@ -44,7 +47,7 @@ Outcome Finish(int result, long consumed, const Targets& targets) {
 
 Outcome RealText(const NxChar* format, const NxChar* source) {
     Targets targets;
-    int result = nxio::platform::ScanText(source, format, targets.address, kScanTargets);  // swscanf
+    int result = RealScanText(source, format, targets.address, kScanTargets);
     return Finish(result, -1, targets);
 }
 
@@ -109,7 +112,7 @@ public:
     Outcome Real(const NxChar* format) {
         Targets targets;
         std::fseek(stream_, start_, SEEK_SET);
-        int result = nxio::platform::ScanStream(stream_, binaryMode_, format, targets.address, kScanTargets);  // fwscanf
+        int result = RealScanStream(stream_, format, targets.address, kScanTargets);
         return Finish(result, Consumed(), targets);
     }
 
@@ -117,9 +120,7 @@ public:
         Targets targets;
         std::fseek(stream_, start_, SEEK_SET);
         nxio::crt::StreamSource source;
-        // ASCII taken as itself, as the Linux build reads its "C" locale (no
-        // effect in binary mode).
-        nxio::crt::OpenStreamSource(&source, stream_, binaryMode_, true);
+        nxio::platform::OpenScanStream(&source, stream_, binaryMode_);
         int result = nxio::crt::ScanUnits(nxio::crt::StreamReader(&source), format, targets.address,
                                                kScanTargets, nxio::crt::LocaleDecimalPoint());
         nxio::crt::CloseStreamSource(&source);
@@ -230,10 +231,12 @@ bool UnclosedSetAfterBracket(const NxChar* format) {
     return false;
 }
 
-TEST(ScanConformance, TableAgainstTheRealScanners) {
+// The table against the real scanners in the current locale; the expected
+// outcomes are those of the "C" locale, compared when `withExpected`.
+void CompareTable(const std::string& locale, bool withExpected) {
     Differences table("scan table: expected vs real scanner");
-    Differences own("scan table: own scanner vs real scanner");
-    Differences textMode("scan table in text mode: own scanner vs real fwscanf");
+    Differences own("scan table" + locale + ": own scanner vs real scanner");
+    Differences textMode("scan table in text mode" + locale + ": own scanner vs real fwscanf");
     SourceFile file(true);
     SourceFile textFile(false);
     ASSERT_TRUE(file.ok() && textFile.ok());
@@ -261,12 +264,15 @@ TEST(ScanConformance, TableAgainstTheRealScanners) {
         Outcome realStream = file.Real(c.format);
         Outcome ownStream = file.Own(c.format);
         std::string where = Describe(c.format, c.source);
-        table.Compared();
         own.Compared();
-        std::string d = Compare(expected, realText, "table", "swscanf", compareStores);
-        if (!d.empty()) table.Add(where + ":" + d);
-        d = Compare(expected, realStream, "table", "fwscanf", compareStores);
-        if (!d.empty()) table.Add(where + ":" + d);
+        std::string d;
+        if (withExpected) {
+            table.Compared();
+            d = Compare(expected, realText, "table", "swscanf", compareStores);
+            if (!d.empty()) table.Add(where + ":" + d);
+            d = Compare(expected, realStream, "table", "fwscanf", compareStores);
+            if (!d.empty()) table.Add(where + ":" + d);
+        }
         d = Compare(ownText, realText, "own", "swscanf", compareStores);
         if (!d.empty()) own.Add(where + ":" + d);
         d = Compare(ownStream, realStream, "own", "fwscanf", compareStores);
@@ -278,10 +284,23 @@ TEST(ScanConformance, TableAgainstTheRealScanners) {
         d = Compare(ownTextStream, realTextStream, "own", "fwscanf", compareStores);
         if (!d.empty()) textMode.Add(where + ":" + d);
     }
-    table.Finish();
+    if (withExpected) table.Finish();
     own.Finish();
     textMode.Finish();
 }
+
+TEST(ScanConformance, TableAgainstTheRealScanners) { CompareTable("", true); }
+
+// The same cases in a locale of a code page: "C", "hs" and "%[...]" of
+// single-byte text convert through it, and a text-mode stream's bytes are
+// its characters (the table's sources hold units up to 0xFF as bytes).
+TEST(ScanConformance, TableInACodePageLocale) {
+    ASSERT_NE(nullptr, std::setlocale(LC_ALL, ".1252"));
+    CompareTable(" (code page 1252)", false);
+    std::setlocale(LC_ALL, "C");
+}
+
+
 
 // ---- random pieces ----------------------------------------------------------
 

@@ -2,6 +2,8 @@
 // characters and strings, each with the padding rules of its formatter.
 #include <cstdint>
 
+#include <cwchar>
+
 #include "crt/printf/printf.h"
 
 namespace nxio::crt {
@@ -251,10 +253,18 @@ constexpr uint16_t kCodePage1252High[32] = {
 }  // namespace
 
 NxChar WidenByte(FormatRules rules, unsigned char byte) {
-    if (rules == FormatRules::kMessage && byte >= 0x80 && byte <= 0x9F) {
-        return static_cast<NxChar>(kCodePage1252High[byte - 0x80]);
+    if (byte < 0x80) return static_cast<NxChar>(byte);
+    if (rules == FormatRules::kMessage) {
+        return static_cast<NxChar>(byte <= 0x9F ? kCodePage1252High[byte - 0x80] : byte);
     }
-    return static_cast<NxChar>(byte);
+    // The stream rules: the byte as a character of the current locale, or
+    // of its own value where the locale has no character of one byte for it.
+    const char narrow = static_cast<char>(byte);
+    wchar_t wide = 0;
+    std::mbstate_t state{};
+    const size_t length = std::mbrtowc(&wide, &narrow, 1, &state);
+    if (length != 1 || static_cast<unsigned long>(wide) > 0xFFFF) return static_cast<NxChar>(byte);
+    return static_cast<NxChar>(wide);
 }
 
 void ConvertSpec(FormatRules rules, const FormatSpec& spec, const FormatValue& value, FormatSink& sink) {

@@ -166,8 +166,9 @@ inline int FormatPlainDecimal(uint64_t integer, Char* out, int capacity) {
 }
 
 // How the rules widen a single-byte character ("C", "hs"): the message rules
-// read it in the Windows ANSI code page 1252, the stream rules in the "C"
-// locale of the run time, where every byte keeps its value.
+// read it in the Windows ANSI code page 1252, the stream rules in the current
+// locale (in the "C" locale of the Windows run time every byte keeps its
+// value, and so does a byte that is no character of one byte in the locale).
 NxChar WidenByte(FormatRules rules, unsigned char byte);
 
 }  // namespace nxio::crt

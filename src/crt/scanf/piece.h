@@ -1,6 +1,6 @@
-// A piece of a format as the engines hand it to a scanner, and its text; the
-// walk over a whole format piece by piece, with the hooks through which the
-// caller prepares each conversion that stores and applies its result.
+// A piece of a format as the walk over a whole format meets it, and its
+// text; the walk piece by piece, with the hooks through which the caller
+// prepares each conversion that stores and applies its result.
 #pragma once
 
 #include <cstdint>
@@ -86,32 +86,13 @@ struct ScanConversion {
     int32_t bytesAhead;    // a stream scan: bytes taken from the stream beyond the last character consumed
 };
 
-// The caller's part of a scan of a whole format. `prepare` is called at the
-// "%" of each conversion that the walk finds (any but "%%" and "%*"), before
-// anything of its piece is read; `finish` after its piece was scanned, with
-// the scanner's result (1 when the conversion was stored, kNoPieceMemory).
-// Either returns false to end the scan there.
-struct ScanHooks {
-    void* context;
-    bool (*prepare)(void* context, ScanConversion* conversion);
-    bool (*finish)(void* context, const ScanConversion& conversion, int result);
-};
-
-// The hooks as the walk calls them: an object with Prepare and Finish. The
-// module's own scanner takes the engine's walk itself, whose two calls are
-// then inlined in the scanner's loop; ScanHooks serves a scanner that is
-// built apart from the engines.
-class HooksThrough {
-public:
-    // Every conversion goes through Prepare and Finish (see WalkPieces).
-    static constexpr bool kQuickPieces = false;
-    explicit HooksThrough(const ScanHooks& hooks) : hooks_(hooks) {}
-    bool Prepare(ScanConversion* c) { return hooks_.prepare(hooks_.context, c); }
-    bool Finish(const ScanConversion& c, int result) { return hooks_.finish(hooks_.context, c, result); }
-
-private:
-    const ScanHooks& hooks_;
-};
+// The hooks a whole-format scan calls (see WalkPieces): an object of the
+// caller's own type with `Prepare`, called at the "%" of each conversion that
+// the walk finds (any but "%%" and "%*"), before anything of its piece is
+// read, and `Finish`, after its piece was scanned, with the scanner's result
+// (1 when the conversion was stored, kNoPieceMemory). Either returns false
+// to end the scan there. The scanner is a template over the hooks, so that
+// their calls are inlined in its loop.
 
 // The index of the letter of a number conversion that begins at `at`, just
 // after its "%": one of "d i o u x X e E f g G", alone or after one "l", with
@@ -175,12 +156,6 @@ __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hook
         plain = true;
     }
     return true;
-}
-
-template <class Scanner>
-inline bool WalkPieces(const NxChar* format, const ScanHooks& hooks, Scanner& scanner) {
-    HooksThrough through(hooks);
-    return WalkPieces(format, through, scanner);
 }
 
 }  // namespace nxio::crt

@@ -90,10 +90,18 @@ void UpdateLane(StreamSource* s) {
     s->asciiLane = s->asciiShortcut && !s->pushedBack && s->aheadCount == 0 && s->lowSurrogate < 0 && !s->binaryMode;
 }
 
+// A character of the run time's wide input, which begins with `byte` when
+// one was taken from the stream already (it goes back first, where it lay).
+int32_t NextWideUnit(StreamSource* s, int byte) {
+    if (byte >= 0 && !PutBackInBuffer(s->stream, byte)) std::ungetc(byte, s->stream);
+    s->lastCount = 0;  // the stream holds the bytes: a push-back gives the unit to it
+    return s->wide->next(s->stream);
+}
+
 }  // namespace
 
 int32_t NextStreamUnitFrom(StreamSource* s, int byte) {
-    int32_t unit = NextTextStreamUnit(s, byte);
+    int32_t unit = s->wide != nullptr ? NextWideUnit(s, byte) : NextTextStreamUnit(s, byte);
     if (unit >= 0) s->lastUnit = unit;  // the end keeps the last unit for a push-back
     UpdateLane(s);
     return unit;
@@ -112,18 +120,22 @@ int32_t NextStreamUnitSlow(StreamSource* s) {
         UpdateLane(s);
         return s->lastUnit;
     }
-    int32_t unit = s->binaryMode ? NextBinaryUnit(s) : NextTextStreamUnit(s, ReadByte(s));
+    int32_t unit = s->binaryMode       ? NextBinaryUnit(s)
+                   : s->wide != nullptr ? NextWideUnit(s, -1)
+                                        : NextTextStreamUnit(s, ReadByte(s));
     if (unit >= 0) s->lastUnit = unit;
     UpdateLane(s);
     return unit;
 }
 
-void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself) {
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself,
+                      const WideInput* wide) {
     std::memset(&source->state, 0, sizeof source->state);
     source->aheadCount = 0;
     source->lastCount = 0;
     source->pushedBack = false;
     source->stream = stream;
+    source->wide = binaryMode ? nullptr : wide;
     source->binaryMode = binaryMode;
     source->asciiAsItself = asciiAsItself;
     source->asciiShortcut = asciiAsItself;
@@ -163,7 +175,7 @@ void CloseStreamSourceSlow(StreamSource* source) {
 // scan of its own for the next piece would start from.
 void RestartStreamSourceSlow(StreamSource* source) {
     CloseStreamSource(source);
-    OpenStreamSource(source, source->stream, source->binaryMode, source->asciiAsItself);
+    OpenStreamSource(source, source->stream, source->binaryMode, source->asciiAsItself, source->wide);
 }
 
 NxChar LocaleDecimalPoint() {

@@ -13,6 +13,7 @@
 #include "crt/scanf/piece.h"
 #include "crt/scanf/room.h"
 #include "nxio/abi.h"
+#include "stream_buffer.h"  // the platform adapter's, on the include path
 
 namespace nxio::crt {
 
@@ -60,14 +61,26 @@ private:
     const NxChar* cursor_;
 };
 
+// The wide character input of a run time that converts a text stream's
+// characters itself: `next` consumes one character (-1 at the end of the
+// input), `back` gives back the one consumed last, in the stream itself.
+struct WideInput {
+    int32_t (*next)(FILE* stream);
+    void (*back)(FILE* stream, int32_t unit);
+};
+
 // A stream as the Windows run time reads wide text from it: in binary mode
 // raw UTF-16LE units, in text mode characters decoded from the current
 // locale's multibyte encoding (a byte that does not decode stands for the
-// unit of its own value, as in the "C" locale of that run time). When the
-// caller knows that the encoding keeps ASCII as itself, an ASCII byte met in
-// the initial shift state is taken as its unit without decoding it.
+// unit of its own value, as in the "C" locale of that run time), or taken
+// from the run time's own wide input where the caller gives one (then
+// nothing is held by the source: a unit given back goes to the stream). When
+// the caller knows that the encoding keeps ASCII as itself, an ASCII byte
+// met in the initial shift state is taken as its unit without decoding it
+// (with a wide input: every other byte begins a character of that input).
 struct StreamSource {
     FILE* stream;
+    const WideInput* wide;    // text mode through the run time's wide input, or null
     bool binaryMode;
     bool asciiAsItself;
     bool asciiShortcut;       // asciiAsItself, and `state` is the initial state
@@ -84,7 +97,8 @@ struct StreamSource {
     bool asciiLane;
 };
 constexpr int kLaneByte = -1;
-void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself);
+void OpenStreamSource(StreamSource* source, FILE* stream, bool binaryMode, bool asciiAsItself,
+                      const WideInput* wide = nullptr);
 // Returns the bytes read ahead to the stream, so that it stands right after
 // the last character the scanner consumed.
 void CloseStreamSourceSlow(StreamSource* source);
@@ -115,35 +129,13 @@ inline void RestartStreamSource(StreamSource* source) {
     RestartStreamSourceSlow(source);
 }
 
-// One byte of the stream, without the stream's lock where the C library has
-// such a call: one thread reads the stream, and the lock is taken by each
-// byte otherwise.
-inline int GetStreamByte(FILE* stream) {
-#if defined(_WIN32)
-    return std::getc(stream);
-#else
-    return getc_unlocked(stream);
-#endif
-}
+// One byte of the stream, without the stream's lock (one thread reads the
+// stream, and the lock would be taken by each byte otherwise).
+inline int GetStreamByte(FILE* stream) { return stream_buffer::GetByte(stream); }
 
 // Gives the byte that GetStreamByte took last back to the stream's buffer,
-// where the C library lets that be done in place: what ungetc does for it
-// then, without the call (the byte is the one before the read position, and
-// the end-of-file mark goes). False when it cannot be done so.
-inline bool PutBackInBuffer(FILE* stream, int byte) {
-#if defined(__GLIBC__)
-    if (stream->_IO_read_ptr > stream->_IO_read_base &&
-        static_cast<unsigned char>(stream->_IO_read_ptr[-1]) == byte) {
-        --stream->_IO_read_ptr;
-        stream->_flags &= ~_IO_EOF_SEEN;
-        return true;
-    }
-#else
-    (void)stream;
-    (void)byte;
-#endif
-    return false;
-}
+// where the C library lets that be done in place; false when it cannot.
+inline bool PutBackInBuffer(FILE* stream, int byte) { return stream_buffer::PutBack(stream, byte); }
 
 // The unit after `byte`, the first byte that the ASCII lane did not take.
 int32_t NextStreamUnitFrom(StreamSource* source, int byte);
@@ -154,30 +146,24 @@ int32_t NextStreamUnitSlow(StreamSource* source);
 class StreamReader {
 public:
     static constexpr bool kCountsItself = false;  // ScanInput counts the units
-#if defined(__GLIBC__)
     // The bytes of the stream's buffer not yet read can be read where they
-    // lie while the ASCII lane takes the next unit: the C library's read
-    // pointers are at hand (as for PutBackInBuffer).
-    static constexpr bool kReadsBlocks = true;
+    // lie while the ASCII lane takes the next unit, where the C library's
+    // read pointers are at hand (stream_buffer.h).
+    static constexpr bool kReadsBlocks = stream_buffer::kReadsInPlace;
     // The block: the bytes from BlockBegin up to BlockEnd, empty when the
     // ASCII lane is not on. Only ASCII bytes are taken from it (TakeBlock).
     const unsigned char* BlockBegin() const {
-        return source_->asciiLane ? reinterpret_cast<const unsigned char*>(source_->stream->_IO_read_ptr) : nullptr;
+        return source_->asciiLane ? stream_buffer::Begin(source_->stream) : nullptr;
     }
-    const unsigned char* BlockEnd() const {
-        return source_->asciiLane ? reinterpret_cast<const unsigned char*>(source_->stream->_IO_read_end) : nullptr;
-    }
+    const unsigned char* BlockEnd() const { return source_->asciiLane ? stream_buffer::End(source_->stream) : nullptr; }
     // The ASCII bytes of the block up to `to` (past BlockBegin) were
     // consumed: the stream goes on after them, as after as many calls of
     // Next, the last of them the unit a PushBack gives back.
     void TakeBlock(const unsigned char* to) {
-        source_->stream->_IO_read_ptr = reinterpret_cast<char*>(const_cast<unsigned char*>(to));
+        stream_buffer::TakeTo(source_->stream, to);
         source_->lastCount = kLaneByte;
         source_->lastUnit = to[-1];
     }
-#else
-    static constexpr bool kReadsBlocks = false;
-#endif
     explicit StreamReader(StreamSource* source) : source_(source) {}
     // The ASCII lane: a text stream in the initial state with nothing read
     // ahead or given back takes an ASCII byte as its unit at once.
@@ -196,10 +182,15 @@ public:
         return NextStreamUnitSlow(s);
     }
     // A byte of the ASCII lane goes back to the stream's buffer where it
-    // can (then the source holds nothing), any other unit to the source.
+    // can (then the source holds nothing), a unit of the run time's wide
+    // input to the stream, any other unit to the source.
     void PushBack() {
         StreamSource* s = source_;
         if (s->asciiLane && s->lastCount == kLaneByte && PutBackInBuffer(s->stream, s->lastUnit)) return;
+        if (s->wide != nullptr) {
+            s->wide->back(s->stream, s->lastUnit);
+            return;
+        }
         s->pushedBack = true;
         s->asciiLane = false;
     }
@@ -207,11 +198,8 @@ public:
     // True when a unit surely follows: the ASCII lane is on and the stream's
     // buffer holds a byte not yet read (false says nothing: Next tells).
     bool UnitAhead() const {
-#if defined(__GLIBC__)
-        return source_->asciiLane && source_->stream->_IO_read_ptr < source_->stream->_IO_read_end;
-#else
-        return false;
-#endif
+        return stream_buffer::kReadsInPlace && source_->asciiLane &&
+               stream_buffer::Begin(source_->stream) < stream_buffer::End(source_->stream);
     }
     int32_t BytesAhead() const { return StreamBytesAhead(source_); }
     void Finish() {}

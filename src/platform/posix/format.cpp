@@ -1,13 +1,11 @@
-// Formatted output on POSIX systems: the own formatter stands in for
-// wsprintfW and fwprintf, and stream text is written the way the Windows run
-// time writes wide text: raw UTF-16LE units on a binary stream, the current
-// locale's multibyte encoding on a text stream. The common integer specs take
-// the own formatter's direct path (crt::FormatCommonInteger).
+// Text on POSIX streams, written the way the Windows run time writes wide
+// text: raw UTF-16LE units on a binary stream, the current locale's multibyte
+// encoding on a text stream, gathered and written with one write per call.
+// The digits of floating-point conversions.
 #include <climits>
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "crt/printf/printf.h"
 #include "platform/posix/encoding.h"
 #include "platform/posix/float_text.h"
 
@@ -15,21 +13,12 @@ namespace nxio::platform {
 
 namespace {
 
-using crt::FormatRules;
-using crt::FormatSink;
-
-constexpr int32_t kChunk = 128;  // characters formatted before they are encoded
-
 // The gathered bytes go out with one write per call. The engine runs on one
 // thread and the module's streams are its own, so the write takes no lock of
-// the stream where the C library offers that (two atomic operations per call
-// of a formatting function otherwise).
+// the stream (two atomic operations per call of a formatting function
+// otherwise).
 size_t WriteBytes(const unsigned char* bytes, size_t count, FILE* stream) {
-#if defined(__GLIBC__)
     return fwrite_unlocked(bytes, 1, count, stream);
-#else
-    return std::fwrite(bytes, 1, count, stream);
-#endif
 }
 
 bool WriteGathered(StreamOutput& output) {
@@ -48,11 +37,11 @@ bool MakeRoom(StreamOutput& output, size_t count) {
 }
 
 // Encodes the characters of one piece into the gathered bytes. A surrogate
-// pair may be split between two chunks of a piece, so a high surrogate waits
-// for the next one; at the end of the piece none may be left waiting.
+// pair may be split between two parts of a piece, so a high surrogate waits
+// for the next one (output.pendingHigh); at the end of the piece none may be
+// left waiting.
 struct PieceEncoder {
     StreamOutput& output;
-    NxChar pendingHigh = 0;
 
     bool PutUnits(const NxChar* text, int32_t count) {
         while (count > 0) {
@@ -77,7 +66,7 @@ struct PieceEncoder {
         const bool copyAscii = output.asciiAsItself;
         for (int32_t i = 0; i < count; ++i) {
             NxChar unit = text[i];
-            if (copyAscii && unit < 0x80 && pendingHigh == 0) {
+            if (copyAscii && unit < 0x80 && output.pendingHigh == 0) {
                 // A run of ASCII characters, as bytes, as far as the room goes.
                 if (output.used == kStreamOutputBytes && !WriteGathered(output)) return false;
                 size_t room = kStreamOutputBytes - output.used;
@@ -92,12 +81,12 @@ struct PieceEncoder {
                 continue;
             }
             long codePoint = unit;
-            if (pendingHigh != 0) {
+            if (output.pendingHigh != 0) {
                 if (unit < 0xDC00 || unit > 0xDFFF) return false;
-                codePoint = 0x10000L + ((static_cast<long>(pendingHigh) - 0xD800) << 10) + (unit - 0xDC00);
-                pendingHigh = 0;
+                codePoint = 0x10000L + ((static_cast<long>(output.pendingHigh) - 0xD800) << 10) + (unit - 0xDC00);
+                output.pendingHigh = 0;
             } else if (unit >= 0xD800 && unit <= 0xDBFF) {
-                pendingHigh = unit;
+                output.pendingHigh = unit;
                 continue;
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                 return false;  // a low surrogate alone
@@ -114,34 +103,27 @@ struct PieceEncoder {
         if (output.failed) return false;
         return output.binaryMode ? PutUnits(text, count) : PutEncoded(text, count);
     }
-
-    static bool Flush(void* context, const NxChar* text, int32_t count) {
-        return static_cast<PieceEncoder*>(context)->Put(text, count);
-    }
-
-    // A high surrogate at the very end has no character to form.
-    bool Finish() const { return pendingHigh == 0; }
 };
 
 }  // namespace
-
-int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value) {
-    if (buffer != nullptr && capacity > 0) {
-        int length = crt::FormatCommonInteger(FormatRules::kMessage, spec, value.integer, buffer, capacity - 1);
-        if (length >= 0) {
-            buffer[length] = 0;
-            return length;
-        }
-    }
-    return crt::FormatToBuffer(FormatRules::kMessage, buffer, capacity, spec, value);
-}
 
 void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
     output.stream = stream;
     output.binaryMode = binaryMode;
     output.asciiAsItself = !binaryMode && posix::AsciiEncodesAsItself();
     output.failed = false;
+    output.pendingHigh = 0;
     output.used = 0;
+}
+
+bool StreamOutputUnits(StreamOutput& output, const NxChar* text, int32_t count) {
+    return PieceEncoder{output}.Put(text, count);
+}
+
+bool EndStreamOutputPiece(StreamOutput& output) {
+    const bool whole = output.pendingHigh == 0;
+    output.pendingHigh = 0;
+    return whole;
 }
 
 int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length) {
@@ -149,38 +131,11 @@ int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length) {
     // ASCII text on a text stream whose encoding keeps it, with room for it:
     // the bytes themselves. Other text goes to the encoder from its start.
     if (StreamOutputAscii(output, text, length)) return static_cast<int>(length);
-    PieceEncoder encoder{output};
-    bool written = encoder.Put(text, static_cast<int32_t>(length)) && encoder.Finish();
-    return written ? static_cast<int>(length) : -1;
-}
-
-int StreamOutputPrint(StreamOutput& output, const NxChar* spec, FormatValue value) {
-    if (output.stream == nullptr) return -1;
-    // "%s" of a text: the text as it stands.
-    if (spec[0] == u'%' && spec[1] == u's' && spec[2] == 0 && value.text != nullptr) {
-        int64_t length = 0;
-        while (value.text[length] != 0) ++length;
-        return StreamOutputText(output, value.text, length);
-    }
-    NxChar chunk[kChunk];
-    int length = crt::FormatCommonInteger(FormatRules::kStream, spec, value.integer, chunk, kChunk);
-    if (length >= 0) return StreamOutputText(output, chunk, length);
-    PieceEncoder encoder{output};
-    FormatSink sink(chunk, kChunk, &PieceEncoder::Flush, &encoder);
-    crt::ConvertSpec(FormatRules::kStream, crt::ParseFormatSpec(FormatRules::kStream, spec), value, sink);
-    bool written = sink.Finish() && encoder.Finish();
-    return written ? static_cast<int>(sink.count()) : -1;
+    const bool put = StreamOutputUnits(output, text, static_cast<int32_t>(length));
+    return EndStreamOutputPiece(output) && put ? static_cast<int>(length) : -1;
 }
 
 bool FlushStreamOutput(StreamOutput& output) { return WriteGathered(output); }
-
-int StreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, FormatValue value) {
-    if (stream == nullptr) return -1;
-    StreamOutput output;
-    BeginStreamOutput(output, stream, binaryMode);
-    int written = StreamOutputPrint(output, spec, value);
-    return FlushStreamOutput(output) ? written : -1;
-}
 
 int FormatNumber(char* buffer, size_t size, const char* spec, double value) {
     // The Windows run time ignores the size prefixes "h", "l" and "I64" of a

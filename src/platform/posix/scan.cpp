@@ -1,6 +1,6 @@
-// Stand-ins for swscanf and fwscanf: the module's own scanner over 16-bit
-// text, in the current locale's decimal point. The engines' scans run the
-// whole format in one call of the scanner, over one reader.
+// What the scanner asks of a POSIX system: the locale's decimal point, and
+// how a stream's text is read (the scanner's reader decodes the locale's
+// multibyte encoding itself, ASCII as itself where the encoding keeps it).
 #include <langinfo.h>
 
 #include <cstdio>
@@ -8,9 +8,8 @@
 #include "platform/platform.h"
 #include "crt/scanf/scanf.h"
 #include "platform/posix/encoding.h"
-#include "platform/posix/scan.h"
 
-namespace nxio::posix {
+namespace nxio::platform {
 
 namespace {
 
@@ -42,7 +41,7 @@ NxChar TextDecimalPoint(void* /*context*/) {
     const char* codeset = nl_langinfo(CODESET);
     const char* point = nl_langinfo(RADIXCHAR);
     if (known != 0 && codeset == knownCodeset && point == knownPoint) return known;
-    const NxChar read = DecimalPoint(AsciiEncodesAsItself());
+    const NxChar read = DecimalPoint(posix::AsciiEncodesAsItself());
     knownCodeset = codeset;
     knownPoint = point;
     known = codeset != nullptr && point != nullptr ? read : 0;  // (no place: read again each time)
@@ -53,27 +52,9 @@ NxChar StreamDecimalPoint(void* context) {
     return DecimalPoint(static_cast<const crt::StreamSource*>(context)->asciiAsItself);
 }
 
-}  // namespace nxio::posix
 
-namespace nxio::platform {
-
-using posix::DecimalPoint;
-
-int ScanText(const NxChar* source, const NxChar* format, void* const* targets, int targetCount) {
-    crt::TextSource text{source, 0};
-    return crt::ScanUnits(crt::TextReader(&text), format, targets, targetCount,
-                          DecimalPoint(posix::AsciiEncodesAsItself()));
-}
-
-int ScanStream(FILE* stream, bool binaryMode, const NxChar* format, void* const* targets, int targetCount,
-               ScanRoom* room) {
-    const bool asciiAsItself = posix::AsciiEncodesAsItself();
-    crt::StreamSource source;
-    crt::OpenStreamSource(&source, stream, binaryMode, asciiAsItself);
-    int result = crt::ScanUnits(crt::StreamReader(&source), format, targets, targetCount,
-                                DecimalPoint(asciiAsItself), room);
-    crt::CloseStreamSource(&source);
-    return result;
+void OpenScanStream(crt::StreamSource* source, FILE* stream, bool binaryMode) {
+    crt::OpenStreamSource(source, stream, binaryMode, posix::AsciiEncodesAsItself());
 }
 
 }  // namespace nxio::platform

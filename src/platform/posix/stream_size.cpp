@@ -46,7 +46,6 @@ bool RegularFileSize(int descriptor, int64_t* size) {
     return true;
 }
 
-#if defined(__GLIBC__)
 // The bytes the library has read from the descriptor and the stream has not
 // yet handed out, as ftello counts them to tell the stream's position: those
 // between its read pointers. False where ftello itself must be asked: a
@@ -60,12 +59,10 @@ bool BytesReadAhead(const FILE* stream, int64_t* bytes) {
     *bytes = stream->_IO_read_end - stream->_IO_read_ptr;
     return true;
 }
-#endif
 
 // The rest of a regular file's stream from the rest of its descriptor, false
 // when that cannot be told exactly this way.
 bool RestFromDescriptor(FILE* stream, int descriptor, int64_t* bytes) {
-#if defined(__GLIBC__) && defined(FIONREAD)
     const int64_t descriptorPosition = stream->_offset;  // -1 when the library does not know it
     if (descriptorPosition < 0 || descriptorPosition > INT32_MAX) return false;
     int64_t ahead = 0;
@@ -79,17 +76,11 @@ bool RestFromDescriptor(FILE* stream, int descriptor, int64_t* bytes) {
     if (::ioctl(descriptor, FIONREAD, &rest) != 0 || rest < 0) return false;
     *bytes = static_cast<int64_t>(rest) + ahead;
     return true;
-#else
-    (void)stream;
-    (void)descriptor;
-    (void)bytes;
-    return false;
-#endif
 }
 
 }  // namespace
 
-bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known) {
+bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known, bool /*textMode*/) {  // (a POSIX stream has no text mode)
     // Output still in the buffer would make the file's size short of the end
     // that a seek (which writes it first) finds.
     if (stream == nullptr || __fpending(stream) != 0) return false;

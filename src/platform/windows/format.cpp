@@ -1,83 +1,113 @@
-// The formatters of the Windows side: wsprintfW for the message pieces, the
-// run time's fwprintf for file output and its bounded sprintf for numbers.
-// fwprintf is msvcrt's own (msvcrt.h), with the Windows wide conventions.
-#include <windows.h>
-
-#include <cerrno>
+// Text on Windows streams, through the run time's own wide output: in text
+// mode its conversion to the locale's multibyte encoding (and of "\n" to
+// "\r\n") is the one that fwprintf makes, so the files are the bytes that
+// fwprintf writes. The digits of floating-point conversions come from the
+// run time's bounded sprintf.
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/platform.h"
-#include "platform/windows/msvcrt.h"
 
 namespace nxio::platform {
 
 namespace {
 
-// wsprintfW writes at most 1024 characters and its NUL and takes no size, so it
-// always gets a buffer of that size; the piece is copied out when it fits.
-constexpr int kMessageFormatterLimit = 1025;
+// The units gathered in the output's bytes: ASCII only in text mode, any
+// unit in binary mode; one unit is kept free for the NUL that fputws needs.
+constexpr size_t kGatheredUnits = kStreamOutputBytes / sizeof(NxChar) - 1;
 
-// The letter is the spec's last character. Strings travel as the address of
-// their text; every other letter takes the 64-bit value as two 32-bit words,
-// low word first, of which a spec without "I64" reads only the low word.
-bool TakesText(const NxChar* spec) {
-    size_t length = wcslen(spec);
-    return length > 0 && (spec[length - 1] == L's' || spec[length - 1] == L'S');
+NxChar* Units(StreamOutput& output) { return reinterpret_cast<NxChar*>(output.bytes); }
+
+// fputws returns 0 when it wrote the whole text; at a character it cannot
+// write it stops and returns WEOF (a value that is not negative as an int).
+bool PutText(const NxChar* text, FILE* stream) {
+    const int result = std::fputws(text, stream);
+    return result >= 0 && result != static_cast<int>(WEOF);
 }
 
-// fwprintf of the run time, failing when a character could not be encoded.
-// On a text-mode stream the run time converts each character with the
-// locale's encoding and sets errno to EILSEQ for one that it cannot
-// represent; a text then fails, but a "%lC" of such a character is dropped
-// and the call goes on as if it had succeeded (Wine's run time). Taken from
-// errno, both are a failed write, as the POSIX encoder makes them. The
-// caller's errno is left as it was.
-template <typename Value>
-int PrintEncoded(FILE* stream, const NxChar* spec, Value value) {
-    const int saved = errno;
-    errno = 0;
-    const int written = MsvcrtFwprintf(stream, spec, value);
-    const bool unencodable = errno == EILSEQ;
-    errno = saved;
-    return unencodable ? -1 : written;
+bool WriteGathered(StreamOutput& output) {
+    if (output.failed) return false;
+    if (output.used == 0) return true;
+    bool written;
+    if (output.binaryMode) {
+        written = std::fwrite(output.bytes, sizeof(NxChar), output.used, output.stream) == output.used;
+    } else {
+        Units(output)[output.used] = 0;
+        written = PutText(Units(output), output.stream);
+    }
+    output.used = 0;
+    if (!written) output.failed = true;
+    return written;
+}
+
+// A text piece with a unit beyond ASCII goes to the run time at once, so
+// that a character the locale cannot write fails the piece that holds it;
+// what was gathered before it goes first. A NUL among the units is written
+// as a character of its own (fputws would end there).
+bool WriteNow(StreamOutput& output, const NxChar* text, int32_t count) {
+    if (!WriteGathered(output)) return false;
+    NxChar part[256];
+    while (count > 0) {
+        if (*text == 0) {
+            if (std::fputwc(0, output.stream) == WEOF) return false;
+            ++text;
+            --count;
+            continue;
+        }
+        int32_t length = 0;
+        while (length < count && length < static_cast<int32_t>(sizeof part / sizeof part[0]) - 1 &&
+               text[length] != 0) {
+            part[length] = text[length];
+            ++length;
+        }
+        part[length] = 0;
+        if (!PutText(part, output.stream)) return false;
+        text += length;
+        count -= length;
+    }
+    return true;
 }
 
 }  // namespace
 
-int FormatPiece(NxChar* buffer, int capacity, const NxChar* spec, FormatValue value) {
-    wchar_t piece[kMessageFormatterLimit];
-    int length = TakesText(spec) ? wsprintfW(piece, spec, value.text) : wsprintfW(piece, spec, value.integer);
-    if (length < 0 || length >= capacity) return -1;
-    wmemcpy(buffer, piece, static_cast<size_t>(length) + 1);
-    return length;
-}
-
-int StreamPrint(FILE* stream, bool /*binaryMode*/, const NxChar* spec, FormatValue value) {
-    // The stream itself knows whether it was opened in binary or text mode.
-    if (TakesText(spec)) return PrintEncoded(stream, spec, value.text);
-    return PrintEncoded(stream, spec, value.integer);
-}
-
 void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
     output.stream = stream;
     output.binaryMode = binaryMode;
-    output.asciiAsItself = false;
+    output.asciiAsItself = false;  // the run time converts every character itself
     output.failed = false;
+    output.pendingHigh = 0;
     output.used = 0;
 }
 
-// Each piece goes to fwprintf at once: the run time converts the text for a
-// text-mode stream itself, and the stream's buffer gathers the bytes.
-int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t /*length*/) {
-    return PrintEncoded(output.stream, L"%s", text);
+bool StreamOutputUnits(StreamOutput& output, const NxChar* text, int32_t count) {
+    if (output.failed || output.stream == nullptr) return false;
+    if (!output.binaryMode) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (text[i] >= 0x80 || text[i] == 0) return WriteNow(output, text, count);
+        }
+    }
+    while (count > 0) {
+        if (output.used == kGatheredUnits && !WriteGathered(output)) return false;
+        size_t room = kGatheredUnits - output.used;
+        size_t step = static_cast<size_t>(count) < room ? static_cast<size_t>(count) : room;
+        std::memcpy(Units(output) + output.used, text, step * sizeof(NxChar));
+        output.used += step;
+        text += step;
+        count -= static_cast<int32_t>(step);
+    }
+    return true;
 }
 
-int StreamOutputPrint(StreamOutput& output, const NxChar* spec, FormatValue value) {
-    return StreamPrint(output.stream, output.binaryMode, spec, value);
+// Each unit is converted on its own by the run time: nothing waits.
+bool EndStreamOutputPiece(StreamOutput& /*output*/) { return true; }
+
+int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length) {
+    if (length > 0x7FFFFFFF) return -1;
+    return StreamOutputUnits(output, text, static_cast<int32_t>(length)) ? static_cast<int>(length) : -1;
 }
 
-bool FlushStreamOutput(StreamOutput& /*output*/) { return true; }
+bool FlushStreamOutput(StreamOutput& output) { return WriteGathered(output); }
 
 int FormatNumber(char* buffer, size_t size, const char* spec, double value) {
     // _TRUNCATE makes a text that does not fit a result of -1 instead of a call
