@@ -9,9 +9,8 @@ StringPool GetStringPool(void* callHandle) {
     host.GetForStr(callHandle, &pool.text, &pool.min, &pool.max);
     // A pool at address 0 holds no string, whatever range comes with it: no
     // address is valid, so every string argument fails its range test and
-    // nothing is read or written through the null pointer. (Marked rare: as
-    // a plain test it cost io::fscanf "%d" some 3 % in bench/run.)
-    if (__builtin_expect(pool.text == nullptr, 0)) {
+    // nothing is read or written through the null pointer.
+    if (pool.text == nullptr) {
         pool.min = 0;
         pool.max = -1;
     }
