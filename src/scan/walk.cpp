@@ -141,10 +141,12 @@ NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const platform::ScanConv
                               int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
     // Measured within the object's capacity first: a text that fits is not
-    // read further; one that does not is measured in whole, for the growth.
+    // read further; one told only as longer (capacity + 1) is measured in
+    // whole, for the growth. A room told in whole at once (a stream's rest)
+    // is not measured again.
     const int32_t capacity = object->header[1];
     int64_t need = engine.kind->room(engine.context, at, capacity);
-    if (need > capacity) need = engine.kind->room(engine.context, at, -1);
+    if (need == int64_t{capacity} + 1) need = engine.kind->room(engine.context, at, -1);
     if (need > INT32_MAX) return Refuse(error, errors.growth);
     if (object->header[1] < need && !GrowStringObject(object, static_cast<int32_t>(need))) {
         return Refuse(error, errors.growth);
