@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "core/text.h"
+#include "format/walk.h"
 
 namespace nxio {
 
@@ -28,6 +29,10 @@ NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
     if (haveSse2) p = FindInSse2Blocks(p, limit);
     while (p < limit && *p != 0 && *p != u'%') ++p;  // fewer than eight with SSE2
     return p;
+}
+
+__attribute__((noinline, cold)) void ReportFormatError(const FormatCodes& codes, FormatError kind) {
+    ReportContextError(codes.Of(kind));
 }
 
 const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
