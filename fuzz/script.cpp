@@ -587,7 +587,7 @@ private:
         using nxio::errors::SprintfError;
         bool pieceRefused = f == "sprintf" && (error.code == nxio::errors::Code(SprintfError::kOwnText) ||
                                                error.code == nxio::errors::Code(SprintfError::kGrowthTooLarge) ||
-                                               error.code == nxio::errors::Code(SprintfError::kGrowthRefused));
+                                               error.code == nxio::errors::Code(SprintfError::kOutputRefused));
         if (!pieceRefused && result != rules.failureValue)
             Fail(f, "code " + std::to_string(error.code) + " reported, but the result is " + std::to_string(result));
     }

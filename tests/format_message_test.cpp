@@ -145,7 +145,7 @@ TEST_F(PrintfTest, StringObjectsAndPoolTexts) {
 }
 
 // A failed call hands over what came before the failure and reports
-// errorBase 4 plus the offset once.
+// io::printf's code for it (the message engine's codes from 4) once.
 TEST_F(PrintfTest, ErrorsInTheirOrder) {
     uint64_t object = nxhost::data::NewString(u"obj");
     uint64_t hundred = nxhost::data::NewString(Text(100, u'h'));

@@ -33,8 +33,6 @@ void ReportError(int32_t flavour, NxChar* name, int32_t code, void* callHandle) 
     host.SetRunErr(flavour, name, code, 0, callHandle);
 }
 
-void ReportEngineError(int32_t offset) { ReportContextError(callContext.errorBase + offset); }
-
 void ReportContextError(int32_t code) {
     ReportError(callContext.flavour, callContext.funcName, code, callContext.callHandle);
 }

@@ -94,39 +94,36 @@ NxArrayRecord* StringObject(const Cell* cell);
 // once per call.
 void ReportError(int32_t flavour, NxChar* name, int32_t code, void* callHandle);
 
-// The call in progress of the six engine-based functions. errorBase is the
-// first code of the formatting engines' errors (io::printf 4, io::sprintf 6,
-// io::fprintf 1); the scanners report the catalogue's codes as they stand
-// (errorBase 0).
+// The codes of a formatting function (format/walk.h).
+struct FormatCodes;
+
+// The call in progress of the six engine-based functions. Each engine
+// reports its failures with its function's codes from the error catalogue;
+// channel is the codes of io::printf or io::sprintf while one of them runs,
+// whose output channel (io::sprintf's output function AppendToTarget) may
+// report, and null at any other time.
 struct CallContext {
     int32_t flavour;
     NxChar* funcName;
-    int32_t errorBase;
-    int32_t channelErrorBase;
+    const FormatCodes* channel;
     void* callHandle;
 };
 extern CallContext callContext;
 
 // Sets every field of the context, so that nothing of an earlier call is
-// left in it. channelErrorBase is the first code of the output channel's
-// errors; 0 for a call whose channel reports none (only io::sprintf's does).
-inline void BeginEngineCall(int32_t flavour, NxChar* name, int32_t errorBase, void* callHandle,
-                            int32_t channelErrorBase = 0) {
+// left in it.
+inline void BeginEngineCall(int32_t flavour, NxChar* name, void* callHandle, const FormatCodes* channel = nullptr) {
     callContext.flavour = flavour;
     callContext.funcName = name;
-    callContext.errorBase = errorBase;
-    callContext.channelErrorBase = channelErrorBase;
+    callContext.channel = channel;
     callContext.callHandle = callHandle;
 }
 
-// Ends the output channel of the call: channelErrorBase is nonzero only
-// while io::printf or io::sprintf runs, so that the module's output function,
+// Ends the output channel of the call, so that the module's output function,
 // called by a host at any other time, has no call to report to.
-inline void EndChannel() { callContext.channelErrorBase = 0; }
+inline void EndChannel() { callContext.channel = nullptr; }
 
-// Reports errorBase + offset with the context's flavour, name and call handle.
-void ReportEngineError(int32_t offset);
-// Reports an absolute code with the context's flavour, name and call handle.
+// Reports a code with the context's flavour, name and call handle.
 void ReportContextError(int32_t code);
 
 // Modifiable copies of the function names handed to SetRunErr; the host may

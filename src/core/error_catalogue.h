@@ -12,18 +12,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace nxio::errors {
 
 // ---- io::printf, io::sprintf, io::fprintf -------------------------------------
 // io::printf and io::sprintf share the message engine, whose seven codes
 // follow the function's own: from 4 in io::printf, from 6 in io::sprintf.
+// Before them come the output channel's: io::sprintf's output function
+// AppendToTarget reports 3 to 5, and io::printf reports 3 when it finds that
+// function under the key. A failure of the formatting walk has one name in
+// every formatter's list (kBadFormatAddress, kMissingArgument,
+// kNotStringObject, kBadTextAddress, kBadLetter, kArgumentsLeft,
+// kPieceFailed; kNotFile and kFileClosed in io::fprintf), and so has a
+// failure of the channel (kOwnText, kGrowthTooLarge, kOutputRefused): the
+// engines take their codes from these names (FormatCodesOf).
 constexpr int32_t kPrintfEngineBase = 4;
 constexpr int32_t kSprintfEngineBase = 6;
-// The codes the output channel reports: from 3 in io::sprintf (its output
-// function AppendToTarget), from 1 in io::printf, of which only 3 is used.
-constexpr int32_t kSprintfChannelBase = 3;
-constexpr int32_t kPrintfChannelBase = 1;
 
 #define NXIO_MESSAGE_ENGINE_ERRORS(X, base)                                                                     \
     X(kBadFormatAddress, (base) + 0, "the format string address is outside the string pool, or no NUL ends the format within it") \
@@ -38,17 +43,17 @@ constexpr int32_t kPrintfChannelBase = 1;
       "a piece does not fit (a converted piece is limited to 99 characters) or the formatter failed")
 
 #define NXIO_PRINTF_ERRORS(X)                                                                                   \
-    X(kOutputRefused, kPrintfChannelBase + 2,                                                                   \
+    X(kOutputRefused, 3,                                                                                        \
       "the host kept io::sprintf's output function under NxMessage after an io::sprintf: nothing was written")  \
     NXIO_MESSAGE_ENGINE_ERRORS(X, kPrintfEngineBase)
 
 #define NXIO_SPRINTF_ERRORS(X)                                                                                  \
     X(kTargetNotStringObject, 1, "the first argument is not a string object")                                   \
     X(kBadTargetHeader, 2, "the string object's header word 0 is not 3")                                        \
-    X(kOwnText, kSprintfChannelBase + 0, "%s was given the target string object itself (that piece is left out)") \
-    X(kGrowthTooLarge, kSprintfChannelBase + 1,                                                                 \
+    X(kOwnText, 3, "%s was given the target string object itself (that piece is left out)")                     \
+    X(kGrowthTooLarge, 4,                                                                                       \
       "the target string object would grow beyond 2147483647 characters (that piece is left out)")             \
-    X(kGrowthRefused, kSprintfChannelBase + 2,                                                                  \
+    X(kOutputRefused, 5,                                                                                        \
       "the data-object library did not make the larger string (that piece is left out), or the host did not "   \
       "put the output function under NxMessage (nothing was written)")                                         \
     NXIO_MESSAGE_ENGINE_ERRORS(X, kSprintfEngineBase)
@@ -62,7 +67,7 @@ constexpr int32_t kPrintfChannelBase = 1;
     X(kBadTextAddress, 6, "the string address of %S is outside the string pool, or no NUL ends its text within it") \
     X(kBadLetter, 7, "the conversion letter is not accepted (such as %c, a second flag, or the end of the format)") \
     X(kArgumentsLeft, 8, "arguments are left over after the format (the text was written)")                     \
-    X(kWriteFailed, 9,                                                                                          \
+    X(kPieceFailed, 9,                                                                                          \
       "a write failed (for example a character that the stream's encoding cannot represent), or a "             \
       "floating-point conversion or the number it makes has 100 characters or more")
 
@@ -194,10 +199,6 @@ NXIO_ERROR_TABLE(Fread, NXIO_FREAD_ERRORS)
 NXIO_ERROR_TABLE(Fseek, NXIO_FSEEK_ERRORS)
 NXIO_ERROR_TABLE(StreamStatus, NXIO_STREAM_STATUS_ERRORS)
 
-// The message engine's codes as offsets from the engine's base, for the
-// engine that io::printf and io::sprintf share.
-enum class MessageEngineError : int32_t { NXIO_MESSAGE_ENGINE_ERRORS(NXIO_ERROR_ENUMERATOR, 0) };
-
 // io::sscanf and io::nsscanf number their codes alike, and so do io::fwrite
 // and io::fread: their shared bodies report these.
 using StringScanError = SscanfError;
@@ -210,6 +211,31 @@ template <typename Enum>
 constexpr int32_t Code(Enum constant) {
     return static_cast<int32_t>(constant);
 }
+
+// What CodeIfNamed gives for a name that the function's list lacks: a check
+// that its engine does not make, never reported.
+constexpr int32_t kNoSuchCode = -1;
+
+// The code that the list `List` (a function's enum, such as FscanfError)
+// names with the name `pick` picks, or kNoSuchCode when it has no such name.
+// An engine builds its table of codes from the names its failures have, so
+// that every function's codes come from its own list and the names are
+// spelled alike across functions (NXIO_CODE_IF_NAMED below).
+template <class List, class Pick>
+constexpr int32_t CodeIfNamed(Pick pick) {
+    if constexpr (std::is_invocable_v<Pick, const List*>) {
+        return Code(pick(static_cast<const List*>(nullptr)));
+    } else {
+        return kNoSuchCode;
+    }
+}
+
+// CodeIfNamed<List> of the constant `Name`.
+#define NXIO_CODE_IF_NAMED(List, Name)                                                            \
+    ::nxio::errors::CodeIfNamed<List>(                                                            \
+        [](const auto* list) -> decltype(std::remove_pointer_t<decltype(list)>::Name) {           \
+            return std::remove_pointer_t<decltype(list)>::Name;                                   \
+        })
 
 #define NXIO_ERROR_FUNCTION(name, reportedAs, notes, rows) {name, reportedAs, notes, rows, sizeof rows / sizeof rows[0]}
 

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "core/text.h"
+#include "format/walk.h"
 
 namespace nxio {
 
@@ -28,6 +29,10 @@ NxChar* FindPercentOrNulInBlocks(NxChar* p, const NxChar* limit) {
     if (haveSse2) p = FindInSse2Blocks(p, limit);
     while (p < limit && *p != 0 && *p != u'%') ++p;  // fewer than eight with SSE2
     return p;
+}
+
+__attribute__((noinline, cold)) void ReportFormatError(const FormatCodes& codes, FormatError kind) {
+    ReportContextError(codes.Of(kind));
 }
 
 const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
@@ -91,7 +96,11 @@ int PrintToStream(platform::StreamOutput& output, const NxChar* spec, platform::
     return platform::EndStreamOutputPiece(output) && written ? static_cast<int>(sink.count()) : -1;
 }
 
-int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide) {
+// Aligned to 256 bytes: its cost in bench/run moved with the size of the code
+// before it in the module (io::printf "%s=%08.3f\n" 130 -> 141 ns when a
+// change elsewhere moved it by 192 bytes, with the same instructions run);
+// at a 256-byte start it takes the same place wherever the linker puts it.
+__attribute__((aligned(256))) int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide) {
     if (length >= kPieceCapacity) return -1;
     char narrowSpec[kPieceCapacity];
     for (int32_t i = 0; i < length; ++i) narrowSpec[i] = static_cast<char>(spec[i] & 0xFF);

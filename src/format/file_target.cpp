@@ -13,21 +13,7 @@ namespace nxio {
 
 namespace {
 
-// The codes of io::fprintf (the catalogue's), as offsets on its errorBase.
-using errors::FprintfError;
-constexpr int32_t kFprintfBase = errors::Code(FprintfError::kNotFile);
-constexpr int32_t Offset(FprintfError code) { return errors::Code(code) - kFprintfBase; }
-constexpr FormatErrorOffset kFileOffsets[] = {
-    {FormatError::kNotFile, Offset(FprintfError::kNotFile)},
-    {FormatError::kFileClosed, Offset(FprintfError::kFileClosed)},
-    {FormatError::kBadFormatAddress, Offset(FprintfError::kBadFormatAddress)},
-    {FormatError::kMissingArgument, Offset(FprintfError::kMissingArgument)},
-    {FormatError::kNotStringObject, Offset(FprintfError::kNotStringObject)},
-    {FormatError::kBadTextAddress, Offset(FprintfError::kBadTextAddress)},
-    {FormatError::kBadLetter, Offset(FprintfError::kBadLetter)},
-    {FormatError::kArgumentsLeft, Offset(FprintfError::kArgumentsLeft)},
-    {FormatError::kPieceFailed, Offset(FprintfError::kWriteFailed)},
-};
+constexpr FormatCodes kFprintfCodes = FormatCodesOf<errors::FprintfError>();
 
 // The stream of an io::file. One call's output is gathered by the platform
 // (platform::StreamOutput) and written before the call returns; texts and
@@ -107,7 +93,7 @@ int64_t FormatToFile(Cell* cells, int32_t count, void* callHandle) {
     int64_t running = 0;
     FormatError error = WriteFormatted(cells, count, callHandle, &running);
     if (error != FormatError::kNone) {
-        ReportEngineError(OffsetOf(kFileOffsets, error));
+        ReportFormatError(kFprintfCodes, error);
         return -1;
     }
     return running;
@@ -116,7 +102,7 @@ int64_t FormatToFile(Cell* cells, int32_t count, void* callHandle) {
 namespace {
 
 int64_t Fprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* callHandle) {
-    BeginEngineCall(flavour, name, kFprintfBase, callHandle);
+    BeginEngineCall(flavour, name, callHandle);
     return FormatToFile(cells, n + 1, callHandle);
 }
 

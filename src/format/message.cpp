@@ -56,7 +56,7 @@ int64_t FormatToMessage(Cell* cells, int32_t count, void* callHandle) {
     auto output = reinterpret_cast<NxOutputFunction>(
         host.SearchKey(NX_KEY_NAME_MESSAGE, NX_KEY_LENGTH(NX_KEY_NAME_MESSAGE), NX_KEY_MESSAGE));
     if (output == nullptr) return -1;
-    return FormatWithMessageRules<MessageWriter>(cells, count, callHandle, output);
+    return FormatWithMessageRules<kPrintfCodes, MessageWriter>(cells, count, callHandle, output);
 }
 
 namespace {
@@ -64,8 +64,9 @@ namespace {
 int64_t Printf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* callHandle) {
     // io::printf's codes 1 to 3 are kept for an output channel, as in
     // io::sprintf; the host's own output function reports none, and
-    // AppendToTarget, found under the key outside an io::sprintf, reports 3.
-    BeginEngineCall(flavour, name, errors::kPrintfEngineBase, callHandle, errors::kPrintfChannelBase);
+    // AppendToTarget, found under the key outside an io::sprintf, reports
+    // kOutputRefused (3).
+    BeginEngineCall(flavour, name, callHandle, &kPrintfCodes);
     int64_t result = FormatToMessage(cells, n + 1, callHandle);
     EndChannel();
     return result;

@@ -23,12 +23,6 @@ namespace {
 // The target of the io::sprintf in progress; null between calls.
 NxArrayRecord* target = nullptr;
 
-// The append errors (the catalogue's codes), as offsets on channelErrorBase.
-constexpr int32_t AppendOffset(errors::SprintfError code) { return errors::Code(code) - errors::kSprintfChannelBase; }
-constexpr int32_t kOwnText = AppendOffset(errors::SprintfError::kOwnText);
-constexpr int32_t kGrowthTooLarge = AppendOffset(errors::SprintfError::kGrowthTooLarge);
-constexpr int32_t kGrowthRefused = AppendOffset(errors::SprintfError::kGrowthRefused);
-
 // The length of the target's text. A text with no NUL within the capacity is
 // read as its first capacity - 1 characters, which is also what a growth of
 // the array keeps.
@@ -58,18 +52,18 @@ void CopyText(NxChar* at, const NxChar* text, int32_t length) {
 // (and *length) as it was.
 void Append(int32_t* length, const NxChar* text, int64_t textLength) {
     if (text == target->data) {  // "%s" given the target itself
-        ReportContextError(callContext.channelErrorBase + kOwnText);
+        ReportContextError(kSprintfCodes.ownText);
         return;
     }
     int64_t needed = *length + textLength + 1;
     if (needed > target->header[1]) {
         int64_t capacity = needed + needed / 2;
         if (capacity <= needed || capacity > INT32_MAX) {
-            ReportContextError(callContext.channelErrorBase + kGrowthTooLarge);
+            ReportContextError(kSprintfCodes.growthTooLarge);
             return;
         }
         if (!GrowStringObject(target, static_cast<int32_t>(capacity))) {
-            ReportContextError(callContext.channelErrorBase + kGrowthRefused);
+            ReportContextError(kSprintfCodes.outputRefused);
             return;
         }
     }
@@ -163,17 +157,17 @@ int64_t Sprintf(int32_t flavour, NxChar* name, int32_t n, Cell* cells, void* cal
     }
     void* saved = MessageKey();
     SetMessageKey(reinterpret_cast<void*>(&AppendToTarget));
-    BeginEngineCall(flavour, name, errors::kSprintfEngineBase, callHandle, errors::kSprintfChannelBase);
+    BeginEngineCall(flavour, name, callHandle, &kSprintfCodes);
     int64_t result = -1;
     // The key read back: a host that refused the install still holds another
     // function there, and the text would not be the target's. Then nothing is
     // written at all, neither into the target nor to that function.
     if (MessageKey() == reinterpret_cast<void*>(&AppendToTarget)) {
         target = object;
-        result = FormatWithMessageRules<TargetWriter>(cells + 1, count - 1, callHandle);
+        result = FormatWithMessageRules<kSprintfCodes, TargetWriter>(cells + 1, count - 1, callHandle);
         target = nullptr;
     } else {
-        ReportContextError(callContext.channelErrorBase + kGrowthRefused);
+        ReportContextError(kSprintfCodes.outputRefused);
     }
     SetMessageKey(saved);  // also when the engine failed, and when nothing was stored before
     EndChannel();
@@ -188,7 +182,7 @@ int32_t NX_CDECL AppendToTarget(const NxChar* text) {
     // is written. A call that has an output channel in progress (io::printf)
     // reports it; at any other time there is no call to report to.
     if (target == nullptr) {
-        if (callContext.channelErrorBase != 0) ReportContextError(callContext.channelErrorBase + kGrowthRefused);
+        if (callContext.channel != nullptr) ReportContextError(callContext.channel->outputRefused);
         return 0;
     }
     if (text == nullptr) return 0;

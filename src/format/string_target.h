@@ -8,10 +8,10 @@
 namespace nxio {
 
 // Appends `text` to the target of the io::sprintf in progress, growing the
-// array when the text does not fit; reports its own errors on
-// channelErrorBase. Outside an io::sprintf call it writes nothing, and
-// reports the output failure (channelErrorBase + 2) to an io::printf in
-// progress. Its result is not looked at.
+// array when the text does not fit; reports its own errors with io::sprintf's
+// codes (kOwnText, kGrowthTooLarge, kOutputRefused). Outside an io::sprintf
+// call it writes nothing, and reports kOutputRefused to an io::printf in
+// progress (CallContext::channel). Its result is not looked at.
 int32_t NX_CDECL AppendToTarget(const NxChar* text);
 
 }  // namespace nxio

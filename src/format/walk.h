@@ -10,12 +10,14 @@
 //             they are refused;
 //   kStream   the stream formatter's: any number of digits, and "s" and "S"
 //             written with the spec as the script wrote it.
-// The walk reports an error as a kind; each function maps the kinds to its
-// own codes (FormatErrorOffset).
+// The walk reports an error as a kind; each function reports the kind with
+// its own code, from its list in the error catalogue (FormatCodesOf).
 #pragma once
 
 #include <cstdint>
 
+#include "core/call.h"
+#include "core/error_catalogue.h"
 #include "format/conversion.h"
 
 namespace nxio {
@@ -34,20 +36,48 @@ enum class FormatError : uint8_t {
     kPieceFailed,        // a piece was not made or not written
 };
 
-// One entry of a function's table of error offsets (added to its errorBase).
-struct FormatErrorOffset {
-    FormatError kind;
-    int32_t offset;
+constexpr int kFormatErrorKinds = static_cast<int>(FormatError::kPieceFailed) + 1;
+
+// The codes one formatting function reports, made from its list in the error
+// catalogue by the constants' names (FormatCodesOf): the walk's kinds, and
+// the output channel's failures for a function that has one.
+struct FormatCodes {
+    int32_t ofKind[kFormatErrorKinds];  // by FormatError; errors::kNoSuchCode for kNone and what is not checked
+    int32_t ownText;                    // kOwnText: "%s" given the target string object itself
+    int32_t growthTooLarge;             // kGrowthTooLarge: the target would outgrow 2147483647 characters
+    int32_t outputRefused;              // kOutputRefused: the output function did not write
+
+    constexpr int32_t Of(FormatError kind) const { return ofKind[static_cast<int>(kind)]; }
 };
 
-// The offset of `kind` in `table`; -1 when the table has none.
-template <size_t N>
-constexpr int32_t OffsetOf(const FormatErrorOffset (&table)[N], FormatError kind) {
-    for (const FormatErrorOffset& entry : table) {
-        if (entry.kind == kind) return entry.offset;
-    }
-    return -1;
+// The codes of the function whose catalogue list is `List` (errors::PrintfError,
+// errors::SprintfError, errors::FprintfError). Every formatter names the
+// failures of the walk alike, so a list that lacks one of them does not
+// compile; the stream argument's checks and the channel's are taken where
+// the list names them.
+template <class List>
+constexpr FormatCodes FormatCodesOf() {
+    FormatCodes codes{};
+    auto set = [&codes](FormatError kind, int32_t code) { codes.ofKind[static_cast<int>(kind)] = code; };
+    set(FormatError::kNone, errors::kNoSuchCode);
+    set(FormatError::kNotFile, NXIO_CODE_IF_NAMED(List, kNotFile));
+    set(FormatError::kFileClosed, NXIO_CODE_IF_NAMED(List, kFileClosed));
+    set(FormatError::kBadFormatAddress, errors::Code(List::kBadFormatAddress));
+    set(FormatError::kMissingArgument, errors::Code(List::kMissingArgument));
+    set(FormatError::kNotStringObject, errors::Code(List::kNotStringObject));
+    set(FormatError::kBadTextAddress, errors::Code(List::kBadTextAddress));
+    set(FormatError::kBadLetter, errors::Code(List::kBadLetter));
+    set(FormatError::kArgumentsLeft, errors::Code(List::kArgumentsLeft));
+    set(FormatError::kPieceFailed, errors::Code(List::kPieceFailed));
+    codes.ownText = NXIO_CODE_IF_NAMED(List, kOwnText);
+    codes.growthTooLarge = NXIO_CODE_IF_NAMED(List, kGrowthTooLarge);
+    codes.outputRefused = NXIO_CODE_IF_NAMED(List, kOutputRefused);
+    return codes;
 }
+
+// Reports a failure of the walk with the function's code. Out of line, so
+// that the failure path takes no room in the engines' loops.
+void ReportFormatError(const FormatCodes& codes, FormatError kind);
 
 enum class WalkRules : uint8_t { kMessage, kStream };
 

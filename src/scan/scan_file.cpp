@@ -77,12 +77,12 @@ int64_t ScanFile(int32_t n, Cell* cells, void* callHandle) {
 }  // namespace
 
 int64_t NX_CDECL FscanfInteger(int32_t n, int64_t* cells, void* callHandle) {
-    BeginEngineCall(kInteger, names::fscanfInteger, 0, callHandle);  // the catalogue's codes, no base
+    BeginEngineCall(kInteger, names::fscanfInteger, callHandle);
     return ScanFile(n, cells, callHandle);
 }
 
 double NX_CDECL FscanfReal(int32_t n, double* cells, void* callHandle) {
-    BeginEngineCall(kReal, names::fscanfReal, 0, callHandle);
+    BeginEngineCall(kReal, names::fscanfReal, callHandle);
     return static_cast<double>(ScanFile(n, reinterpret_cast<Cell*>(cells), callHandle));
 }
 

@@ -145,7 +145,7 @@ int64_t ScanString(Source from, int32_t n, Cell* cells, void* callHandle) {
 
 // The scanners report the catalogue's codes as they stand: no error base.
 int64_t RunScanString(int32_t flavour, NxChar* name, Source from, int32_t n, Cell* cells, void* callHandle) {
-    BeginEngineCall(flavour, name, 0, callHandle);
+    BeginEngineCall(flavour, name, callHandle);
     return ScanString(from, n, cells, callHandle);
 }
 

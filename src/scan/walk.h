@@ -25,7 +25,7 @@ namespace nxio::scan {
 struct WalkErrors {
     int32_t noCell;      // kNoCell: a conversion, or the second cell of "S" and "%<...>", has no cell
     int32_t notString;   // kNotString: the target of "s" or "%[...]" is not a "wchar_s" object
-    int32_t sameObject;  // kSameObject: that target is the source object (kNoSuchCheck: none)
+    int32_t sameObject;  // kSameObject: that target is the source object (kNoSuchCode: none)
     int32_t growth;      // kGrowthFailed: GrowStringObject failed, a field outgrew kGrowthLimit, or no memory
     int32_t poolTarget;  // kPoolTarget: a pool target lies outside the pool, or inside the text still to be read
     int32_t room;        // kNoRoom: a pool target's maximum is below the room needed or the field read
@@ -33,30 +33,16 @@ struct WalkErrors {
     int32_t leftOver;    // kCellsLeft: cells are left when the format ends
 };
 
-// The code of a check that an engine does not make (io::fscanf scans no
-// string object, so its target is never the source): never reported.
-constexpr int32_t kNoSuchCheck = -1;
-
-namespace walk_errors {
-template <class List, class = void>
-struct HasSameObject : std::false_type {};
-template <class List>
-struct HasSameObject<List, std::void_t<decltype(List::kSameObject)>> : std::true_type {};
-}  // namespace walk_errors
-
 // The walk's codes for the function whose catalogue list is `List`
 // (errors::FscanfError, errors::StringScanError): a list that lacks one of
-// the names, kSameObject aside, does not compile.
+// the names does not compile, kSameObject aside (io::fscanf scans no string
+// object, so its target is never the source: errors::kNoSuchCode).
 template <class List>
 constexpr WalkErrors WalkErrorsOf() {
     WalkErrors codes{};
     codes.noCell = errors::Code(List::kNoCell);
     codes.notString = errors::Code(List::kNotString);
-    if constexpr (walk_errors::HasSameObject<List>::value) {
-        codes.sameObject = errors::Code(List::kSameObject);
-    } else {
-        codes.sameObject = kNoSuchCheck;
-    }
+    codes.sameObject = NXIO_CODE_IF_NAMED(List, kSameObject);
     codes.growth = errors::Code(List::kGrowthFailed);
     codes.poolTarget = errors::Code(List::kPoolTarget);
     codes.room = errors::Code(List::kNoRoom);
