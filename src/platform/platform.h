@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "crt/printf/stream_output.h"
 #include "crt/printf/value.h"
 #include "crt/scanf/piece.h"
 #include "crt/scanf/room.h"
@@ -41,72 +42,25 @@ void ShowMessageBox(const NxChar* text, const NxChar* caption, uint32_t style, b
 // The value of one conversion (see crt/printf/value.h).
 using crt::FormatValue;
 
-// The output of one formatting call on a stream, in the encoding of the
-// Windows run time's wide stream output: in binary mode the text travels as
-// raw UTF-16LE units, in text mode in the current locale's multibyte
-// encoding (a character the encoding cannot represent makes the write fail).
-// What the engines hand over is gathered and written with one write when the
-// room is full and when the output is flushed. On POSIX a text stream's
-// characters are encoded by the adapter as they arrive (the encoding looked
-// at once, when the output begins). On Windows they go to the run time's own
-// text-mode conversion: ASCII units are gathered and handed over at once
-// (fputws), any other piece on its own as it arrives, so that a character the
-// locale cannot write fails the piece that holds it, as fwprintf fails.
-constexpr size_t kStreamOutputBytes = 4096;
-struct StreamOutput {
-    FILE* stream;
-    bool binaryMode;
-    bool asciiAsItself;  // the locale's encoding writes ASCII as itself (POSIX, text mode)
-    bool failed;         // a write of the gathered bytes failed
-    NxChar pendingHigh;  // a high surrogate waiting for the rest of its piece (POSIX, text mode)
-    size_t used;
-    alignas(4) unsigned char bytes[kStreamOutputBytes];
-};
+// The output of one formatting call on a stream, as the Windows run time's
+// wide stream output writes it (see crt/printf/stream_output.h): raw
+// UTF-16LE units in binary mode, the current locale's multibyte encoding in
+// text mode, gathered and written with one write per call.
+using crt::StreamOutput;
+using crt::StreamOutputAsciiRoom;
+using crt::StreamOutputAscii;
+using crt::StreamOutputUnits;
+using crt::EndStreamOutputPiece;
+using crt::StreamOutputText;
+using crt::FlushStreamOutput;
 
+// Begins the output on `stream`. On POSIX the characters of a text stream
+// are encoded by the run time's writer, ASCII gathered as itself where the
+// locale's encoding keeps it (looked at once, here). On Windows ASCII is
+// gathered as itself (every code page of the run time writes it so, and the
+// run time's write makes "\n" "\r\n"), any other unit goes to the run time's
+// own text-mode conversion (fputwc) as it arrives.
 void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode);
-
-// Room for `count` ASCII characters gathered as bytes of themselves: where
-// the encoding of a text stream writes ASCII as itself (never on Windows,
-// nor in binary mode) and the gathered bytes have that room; null otherwise.
-// What is stored there counts once `used` is moved past it.
-inline unsigned char* StreamOutputAsciiRoom(StreamOutput& output, int64_t count) {
-    if (!output.asciiAsItself || output.failed || count > static_cast<int64_t>(kStreamOutputBytes - output.used)) {
-        return nullptr;
-    }
-    return output.bytes + output.used;
-}
-
-// The ASCII text of `length` characters gathered as its bytes, when there is
-// StreamOutputAsciiRoom for it; false, with nothing gathered, when there is
-// not or the text holds another character (StreamOutputText then writes it).
-inline bool StreamOutputAscii(StreamOutput& output, const NxChar* text, int64_t length) {
-    unsigned char* bytes = StreamOutputAsciiRoom(output, length);
-    if (bytes == nullptr) return false;
-    const auto count = static_cast<int32_t>(length);  // at most the room
-    for (int32_t i = 0; i < count; ++i) {
-        const NxChar unit = text[i];
-        if (unit >= 0x80) return false;
-        bytes[i] = static_cast<unsigned char>(unit);
-    }
-    output.used += static_cast<size_t>(count);
-    return true;
-}
-
-// `count` units of one piece, which may come in several parts: a surrogate
-// pair may be split between two of them. False when a unit cannot be
-// encoded or a write failed; the units before the failing one stay written
-// or gathered.
-bool StreamOutputUnits(StreamOutput& output, const NxChar* text, int32_t count);
-// The end of a piece: false when a high surrogate is left without its pair
-// (it has no character to form).
-bool EndStreamOutputPiece(StreamOutput& output);
-
-// One whole piece (NUL-terminated at text[length]): the number of
-// characters, or -1 when the piece cannot be encoded or a write failed.
-int StreamOutputText(StreamOutput& output, const NxChar* text, int64_t length);
-
-// Writes what is gathered; false when this or an earlier write failed.
-bool FlushStreamOutput(StreamOutput& output);
 
 // ---- the digits of floating-point conversions ---------------------------------
 

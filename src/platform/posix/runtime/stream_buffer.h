@@ -1,9 +1,10 @@
-// The C library's stream buffer as the module's own scanner reads it, on
+// The C library's stream buffer as the module's own run time uses it, on
 // Linux with glibc (the C library of the POSIX build): its read pointers, so
-// that the bytes not yet handed out are read where they lie, and the calls
-// that take no lock of the stream (the engine runs on one thread and the
-// module's streams are its own; a lock per byte would cost more than the
-// byte's work). The build puts this folder of the platform's adapter on the
+// that the scanner reads the bytes not yet handed out where they lie, and
+// the calls that take no lock of the stream (the engine runs on one thread
+// and the module's streams are its own; a lock per byte would cost more than
+// the byte's work, and one per formatting call's write two atomic
+// operations). The build puts this folder of the platform's adapter on the
 // run time's include path (CMakeLists.txt), so that src/crt includes it as
 // "stream_buffer.h".
 #pragma once
@@ -45,5 +46,10 @@ inline bool PutBack(FILE* stream, int byte) {
 
 // ferror(stream).
 inline bool HasError(FILE* stream) { return ferror_unlocked(stream) != 0; }
+
+// Writes `count` bytes: false when not all of them were written.
+inline bool WriteBytes(FILE* stream, const unsigned char* bytes, size_t count) {
+    return fwrite_unlocked(bytes, 1, count, stream) == count;
+}
 
 }  // namespace nxio::stream_buffer

@@ -1,4 +1,4 @@
-// The Windows run time's stream buffer as the module's own scanner reads it:
+// The Windows run time's stream buffer as the module's own run time uses it:
 // the FILE record's read pointer and count, so that the bytes not yet handed
 // out are read where they lie, without the stream's lock (the engine runs
 // on one thread and the module's streams are its own). On a text-mode
@@ -47,5 +47,12 @@ inline bool PutBack(FILE* stream, int byte) {
 
 // ferror(stream).
 inline bool HasError(FILE* stream) { return (stream->_flag & _IOERR) != 0; }
+
+// Writes `count` bytes: false when not all of them were written. On a
+// text-mode stream the run time makes each "\n" "\r\n" on the way to the
+// file, as it does for what its wide output writes.
+inline bool WriteBytes(FILE* stream, const unsigned char* bytes, size_t count) {
+    return fwrite(bytes, 1, count, stream) == count;
+}
 
 }  // namespace nxio::stream_buffer
