@@ -46,6 +46,9 @@ Outcome SelectLocale(int32_t flavour, NxChar* nameCopy, const LocaleRequest& req
     // a name with no NUL before it is rejected as the library rejects a name.
     const int64_t nameLength = PoolTextLength(pool, request.name);
     if (nameLength < 0) return Outcome::kRejected;
+    // The module's categories are 0..5 (LC_ALL .. LC_TIME); the library
+    // rejects any other.
+    if (request.category < 0 || request.category > 5) return Outcome::kRejected;
     int64_t length = 0;  // of the name chosen
     const NxChar* chosen = platform::SetLocale(request.category, pool.text + request.name,
                                                static_cast<int32_t>(nameLength), &length);

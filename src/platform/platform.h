@@ -126,8 +126,8 @@ enum class StreamFile : uint8_t { kUnknown, kSmallRegular, kOther };
 bool BytesToEnd(FILE* stream, int64_t* bytes, StreamFile* known = nullptr, bool textMode = false);
 
 // The wide setlocale for one of the module's categories 0..5 (LC_ALL,
-// LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME); any other category
-// is rejected. `name` holds nameLength characters and its NUL. Returns the
+// LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME; the caller rejects
+// any other). `name` holds nameLength characters and its NUL. Returns the
 // resulting locale name (valid until the next call) and stores its length
 // without the NUL in *chosenLength, or returns null when the request was
 // rejected.

@@ -11,7 +11,6 @@ namespace nxio::platform {
 const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t nameLength, int64_t* chosenLength) {
     static const int kCategories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
     static std::u16string result;
-    if (category < 0 || category > 5) return nullptr;
 
     // The name goes to the C library in the current multibyte encoding; names
     // are ASCII in practice, so a name that cannot be encoded is rejected.

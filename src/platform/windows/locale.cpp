@@ -11,7 +11,6 @@ const NxChar* SetLocale(int32_t category, const NxChar* name, int32_t, int64_t* 
     static_assert(LC_ALL == 0 && LC_COLLATE == 1 && LC_CTYPE == 2 && LC_MONETARY == 3 && LC_NUMERIC == 4 &&
                       LC_TIME == 5,
                   "the run time numbers its locale categories 0..5");
-    if (category < 0 || category > 5) return nullptr;
     const NxChar* chosen = _wsetlocale(category, name);
     if (chosen != nullptr) *chosenLength = static_cast<int64_t>(wcslen(chosen));  // the run time's own string
     return chosen;
