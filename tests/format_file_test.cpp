@@ -250,6 +250,44 @@ TEST_F(FprintfTest, TextModeEncodesInTheLocale) {
     ExpectError(NX_FLAVOUR_INTEGER, u"io::fprintf", 9);
 }
 
+// A text-mode stream's line ends are the run time's ("\r\n" in the Windows
+// build), in the order of the text: where a run or a piece is longer than
+// the room of the gathered output, and around a character beyond ASCII,
+// which the Windows build writes through the run time's own conversion.
+TEST_F(FprintfTest, TextModeWritesTheRunTimesLineEnds) {
+    const auto onFile = [](const std::string& text) {
+        if (!kWindowsBuild) return text;
+        std::string crlf;
+        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return crlf;
+    };
+    Text lines;
+    for (int i = 0; i < 3000; ++i) lines += u"x\n";  // 6000 characters, beyond the gathered room
+    const std::string narrowLines(lines.begin(), lines.end());
+    const uint64_t object = nxhost::data::NewString(lines);
+    struct Case {
+        Text format;
+        std::vector<int64_t> arguments;
+        std::string text;  // what was written, with "\n" line ends
+        Builds builds = Builds::kBoth;
+    } cases[] = {
+        {u"a\nb%d\n", {5}, "a\nb5\n"},
+        {lines + u"|%d\n", {7}, narrowLines + "|7\n"},
+        {u"<%s>", {Handle(object)}, "<" + narrowLines + ">"},
+        // The "C" locale of the Windows run time writes U+00E9 as a byte.
+        {u"a\n%lC\n" + lines + u"\u00E9\n", {0xE9}, "a\n\xE9\n" + narrowLines + "\xE9\n", Builds::kWindowsOnly},
+    };
+    for (const Case& c : cases) {
+        if (!RunsHere(c.builds)) continue;
+        SCOPED_TRACE(nxhost::ToUtf8(c.format.substr(0, 20)));
+        int64_t result = 0;
+        const std::string written = WriteText(c.format, c.arguments, &result);
+        EXPECT_TRUE(onFile(c.text) == written) << written.size() << " bytes written";
+        EXPECT_EQ(static_cast<int64_t>(c.text.size()), result);  // characters, not bytes
+        ExpectNoError();
+    }
+}
+
 // A binary stream carries raw UTF-16LE units, whatever the locale: a file that
 // starts with io::UTEXT written by io::fwrite reads back as UTF-16.
 TEST_F(FprintfTest, BinaryModeWritesUtf16) {
