@@ -43,8 +43,10 @@ bool PutUnits(StreamOutput& output, const NxChar* text, int32_t count) {
 }
 
 // One unit beyond the ASCII run: through the run time's wide output after
-// what was gathered, or encoded into the gathered bytes. A high surrogate
-// waits for the next unit (output.pendingHigh), which must be its low half.
+// what was gathered, or encoded into the gathered bytes with wcrtomb, whose
+// wchar_t holds every code point where no wide output is given (the POSIX
+// build). A high surrogate waits for the next unit (output.pendingHigh),
+// which must be its low half.
 bool PutCharacter(StreamOutput& output, NxChar unit) {
     if (output.wide != nullptr) return WriteGathered(output) && output.wide->put(output.stream, unit);
     long codePoint = unit;

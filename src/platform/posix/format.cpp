@@ -1,6 +1,6 @@
-// Text on POSIX streams: the run time's writer encodes it (crt/printf/
-// stream_output.h), ASCII as itself where the locale's encoding keeps it.
-// The digits of floating-point conversions.
+// Text on POSIX streams, which the run time's writer encodes
+// (crt/printf/stream_output.h): ASCII as itself where the locale's encoding
+// keeps it. The digits of floating-point conversions.
 #include <cstdio>
 
 #include "platform/platform.h"
