@@ -1,4 +1,4 @@
-// Turning a parsed spec and its value into characters: integers, the pointer,
+// Turning a conversion's record and its value into characters: integers, the pointer,
 // characters and strings, each with the padding rules of its formatter.
 #include <cstdint>
 
@@ -231,14 +231,12 @@ void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, Form
 
 // A letter the rules do not know. wsprintfW prints the text from that
 // character on as it stands, after (when not left-aligned) as many spaces as
-// the width exceeds the precision; fwprintf prints the text alone.
-void ConvertUnknown(FormatRules rules, const FormatSpec& spec, FormatSink& sink) {
-    if (rules == FormatRules::kMessage && !Has(spec, kLeftAlign)) {
-        sink.Repeat(u' ', Excess(spec.width, spec.precision < 0 ? 0 : spec.precision));
-    }
+// the width exceeds the precision (the parser's literalPadding); fwprintf
+// prints the text alone.
+void ConvertUnknown(const FormatSpec& spec, FormatSink& sink) {
+    sink.Repeat(u' ', spec.literalPadding);
     if (spec.literal == nullptr) return;
-    Text text = MeasureWide(spec.literal, -1);
-    sink.Put(text.wide, text.length);
+    sink.Put(spec.literal, static_cast<int32_t>(spec.literalEnd - spec.literal));
 }
 
 // Windows-1252 in its range 0x80..0x9F; the bytes it leaves undefined keep
@@ -268,36 +266,46 @@ NxChar WidenByte(FormatRules rules, unsigned char byte) {
 }
 
 void ConvertSpec(FormatRules rules, const FormatSpec& spec, const FormatValue& value, FormatSink& sink) {
-    switch (spec.letter) {
-        case u'd': case u'i': case u'o': case u'u': case u'x': case u'X':
-            if (rules == FormatRules::kMessage) ConvertMessageInteger(spec, value, sink);
+    if (spec.letter == 0) {
+        ConvertUnknown(spec, sink);
+        return;
+    }
+    const bool message = rules == FormatRules::kMessage;
+    switch (kLetters.Of(spec.letter).kind) {
+        case LetterClass::kInteger:
+            if (message) ConvertMessageInteger(spec, value, sink);
             else ConvertStreamInteger(spec, value, sink);
             break;
-        case u'p':
-            if (rules == FormatRules::kMessage) ConvertMessageInteger(spec, value, sink);
+        case LetterClass::kPointer:
+            if (message) ConvertMessageInteger(spec, value, sink);
             else ConvertStreamPointer(spec, value, sink);
             break;
-        case u'c': case u'C':
+        case LetterClass::kCharacter:
             ConvertCharacter(rules, spec, value, sink);
             break;
-        case u's': case u'S':
+        default:  // "s", "S": the letters the formatters know are these
             ConvertString(rules, spec, value, sink);
-            break;
-        default:
-            ConvertUnknown(rules, spec, sink);
             break;
     }
 }
 
-int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value) {
+int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const FormatSpec& spec, const FormatValue& value) {
     if (buffer == nullptr || capacity <= 0) return -1;
     FormatSink sink(buffer, capacity);
-    ConvertSpec(rules, ParseFormatSpec(rules, spec), value, sink);
+    ConvertSpec(rules, spec, value, sink);
     if (!sink.Finish()) {
         buffer[0] = 0;
         return -1;
     }
     return static_cast<int>(sink.count());
+}
+
+int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value) {
+    FormatSpec parsed = ParseFormatSpec(rules, spec);
+    if (parsed.literal != nullptr) {  // the text runs to the spec's end
+        while (*parsed.literalEnd != 0) ++parsed.literalEnd;
+    }
+    return FormatToBuffer(rules, buffer, capacity, parsed, value);
 }
 
 }  // namespace nxio::crt

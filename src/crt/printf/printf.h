@@ -1,8 +1,9 @@
 // The module's own formatter over 16-bit text, used where the platform has no
 // wide formatter with the Windows conventions. It formats one conversion spec
 // ("%" through its letter) with one value, in three steps that are each a pure
-// function of their inputs: ParseFormatSpec reads the spec text into a
-// FormatSpec, ConvertSpec turns spec and value into characters and hands them
+// function of their inputs: ParseFormatSpec reads the spec text once into a
+// FormatSpec (the one record of a conversion, which the engines' walk reads
+// too), ConvertSpec turns spec and value into characters and hands them
 // to a FormatSink, which either fills a bounded buffer or passes chunks on to
 // a flush function (a stream).
 //
@@ -35,24 +36,106 @@ enum FormatFlag : uint8_t {
     kZeroPad = 16,    // "0"
 };
 
-// One parsed conversion spec.
+// What a conversion letter is: the class that tells how its value cell is
+// read and which path makes its piece.
+enum class LetterClass : uint8_t {
+    kNone,        // no conversion letter (or one the walk of a format refuses)
+    kInteger,     // "d i o u x X": the 64-bit integer
+    kFloat,       // "e E f g G": the 8 bytes as a double, made by the platform's number text
+    kCharacter,   // "C" ("c" for the formatters alone)
+    kPointer,     // "p"
+    kObjectText,  // "s": the text of a string object
+    kPoolText,    // "S": a text of the string pool, handed to the formatters as "s"
+    kCount,       // "n": the running count stored
+};
+
+// Who takes a letter: the walk of a format (the gate of what is a
+// conversion at all) and the formatter of each rule set (a letter it does
+// not know it prints as text).
+enum LetterTaker : uint8_t {
+    kTakenByWalk = 1,
+    kKnownToMessage = 2,
+    kKnownToStream = 4,
+};
+
+struct LetterEntry {
+    LetterClass kind = LetterClass::kNone;
+    uint8_t takers = 0;  // LetterTaker bits
+};
+
+// The one table of the conversion letters, indexed by the character (the
+// letters are ASCII; every other character is no letter).
+struct LetterTable {
+    LetterEntry entries[128];
+
+    constexpr LetterTable() : entries{} {
+        constexpr uint8_t kAll = kTakenByWalk | kKnownToMessage | kKnownToStream;
+        for (char16_t c : u"diuxX") entries[c] = {LetterClass::kInteger, kAll};
+        entries[u'o'] = {LetterClass::kInteger, kTakenByWalk | kKnownToStream};  // the message formatter has no octal
+        for (char16_t c : u"eEfgG") entries[c] = {LetterClass::kFloat, kTakenByWalk};
+        entries[u'C'] = {LetterClass::kCharacter, kAll};
+        entries[u'c'] = {LetterClass::kCharacter, kKnownToMessage | kKnownToStream};  // refused by the walk
+        entries[u'p'] = {LetterClass::kPointer, kAll};
+        entries[u's'] = {LetterClass::kObjectText, kAll};
+        entries[u'S'] = {LetterClass::kPoolText, kAll};
+        entries[u'n'] = {LetterClass::kCount, kTakenByWalk};
+        entries[0] = {};  // the NUL of the loops above
+    }
+    constexpr LetterEntry Of(NxChar c) const { return c < 128 ? entries[c] : LetterEntry{}; }
+};
+inline constexpr LetterTable kLetters{};
+
+// One conversion, read once from its "%" (ParseFormatSpec): what the walk of
+// a format needs (where the letter stands and its class, under the walk's
+// own grammar) and what the formatter of the rules reads from the same
+// characters. The two grammars differ under the message rules: the walk
+// admits one flag out of "-", "+", " ", "#" and at most two width and
+// precision digits, the formatter its flags "-", "#", "0" in that order and
+// one size prefix; where the formatter meets a character it does not know
+// ("+", " ", the "I" of "lI64", the letter "o") it prints the text from
+// there on as it stands (`literal`).
 struct FormatSpec {
-    uint8_t flags = 0;
-    int32_t width = 0;        // 0 when none was given
+    uint8_t flags = 0;        // FormatFlag bits as written ("+" and " " also where the formatter prints them)
+    int32_t width = 0;        // 0 when none was given; at most INT32_MAX
     int32_t precision = -1;   // -1 when none was given; "." alone gives 0
     bool shortSize = false;   // "h"
     bool longSize = false;    // "l"
-    bool size64 = false;      // "I64"
-    NxChar letter = 0;        // the conversion letter; 0 when it is not one the rules know
-    // For an unknown letter: the text from that character to the end of the
-    // spec, which the formatter prints as it stands.
+    bool size64 = false;      // "I64", as the formatter reads it
+    bool bare = false;        // nothing between "%" and the letter
+    NxChar letter = 0;        // the formatter's conversion letter; 0 when it prints `literal`
+    LetterClass kind = LetterClass::kNone;  // the walk's class of the letter; kNone: not a conversion
+    uint8_t widthDigits = 0;      // the digits the formatter read for the width (up to 255)
+    uint8_t precisionDigits = 0;  // and for the precision
+    const NxChar* percent = nullptr;   // the "%"
+    const NxChar* letterAt = nullptr;  // the character in the place of the letter; the piece ends after it
+    // For a character the formatter does not know: the text it prints as it
+    // stands, from `literal` up to `literalEnd`, after `literalPadding` spaces.
     const NxChar* literal = nullptr;
+    const NxChar* literalEnd = nullptr;
+    int32_t literalPadding = 0;
+
+    // Characters from the "%" through the letter.
+    int32_t length() const { return static_cast<int32_t>(letterAt + 1 - percent); }
 };
 
-// Parses a NUL-terminated spec that starts with "%". Reading stops at the
-// conversion letter (or at the first character that cannot be one), so nothing
-// past the spec's NUL is looked at.
+// Reads the conversion at `spec` (its "%"; a spec without one is read from
+// its first character). Reading stops at the letter, or at the first
+// character that cannot be one, so nothing past a NUL is looked at.
 FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec);
+
+// The record of "%d" or "%s" with nothing between "%" and the letter, the
+// most common specs, the same under both rules; the walk of a format takes
+// it for them without reading further (the pointers are left null: the
+// piece is the two characters at the "%").
+constexpr FormatSpec PlainSpec(NxChar letter, LetterClass kind) {
+    FormatSpec spec;
+    spec.bare = true;
+    spec.letter = letter;
+    spec.kind = kind;
+    return spec;
+}
+inline constexpr FormatSpec kPlainDecimalSpec = PlainSpec(u'd', LetterClass::kInteger);
+inline constexpr FormatSpec kPlainTextSpec = PlainSpec(u's', LetterClass::kObjectText);
 
 // Receives the characters of a conversion. With a flush function the
 // characters are collected in `buffer` and handed on whenever it is full and
@@ -95,20 +178,20 @@ void ConvertSpec(FormatRules rules, const FormatSpec& spec, const FormatValue& v
 // Formats one conversion into `buffer` of `capacity` characters (NUL
 // included). Returns the number of characters stored without the NUL, or -1
 // when the piece does not fit.
+int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const FormatSpec& spec, const FormatValue& value);
+// The same for a NUL-terminated spec text; a literal the formatter prints
+// runs to its NUL.
 int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value);
 
 // The direct path of the common integer specs: "d", "i", "u", "x", "X" (and
 // "o" under the stream rules) with the rules' flags and size prefixes and a
-// width and precision of at most three digits each, the spec ending at its
-// letter. Writes the same characters as ConvertSpec to `out` (no NUL) and
-// returns their count; returns -1, having written nothing useful, for any
-// other spec or a text of more than `capacity` characters, which the general
-// path then makes.
+// width and precision of at most three digits each. Writes the same
+// characters as ConvertSpec to `out` (no NUL) and returns their count;
+// returns -1, having written nothing useful, for any other spec or a text of
+// more than `capacity` characters, which the general path then makes.
+int FormatCommonInteger(FormatRules rules, const FormatSpec& spec, uint64_t integer, NxChar* out, int capacity);
+// The same for a NUL-terminated spec text, which must end at its letter.
 int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer, NxChar* out, int capacity);
-// The same for the spec of `specLength` characters at `spec` ("%" through its
-// letter, in place in a longer text: nothing from spec[specLength] on is read).
-int FormatCommonInteger(FormatRules rules, const NxChar* spec, int32_t specLength, uint64_t integer, NxChar* out,
-                        int capacity);
 
 // The digit pairs "00" to "99".
 inline constexpr char kDigitPairs[] =
