@@ -34,7 +34,9 @@ struct StreamWriter {
     int64_t Piece(const crt::FormatSpec& spec, platform::FormatValue value) {
         return Counted(PrintToStream(output, spec, value));
     }
-    int64_t Integer(const crt::FormatSpec& spec, uint64_t integer) {
+    // Inlined in both places the walk calls it: "%d" is then the check of a
+    // constant.
+    __attribute__((always_inline)) int64_t Integer(const crt::FormatSpec& spec, uint64_t integer) {
         // "%d", whose characters are ASCII, straight into the gathered
         // bytes where they are the characters themselves.
         if (spec.bare && spec.letter == u'd' && output.stream != nullptr) {

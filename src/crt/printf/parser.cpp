@@ -12,9 +12,8 @@ bool IsDigit(NxChar c) { return static_cast<uint16_t>(c - u'0') <= 9; }
 
 bool IsSize64(const NxChar* p) { return p[0] == u'I' && p[1] == u'6' && p[2] == u'4'; }
 
-// Reads a run of digits; a value past INT32_MAX stays at INT32_MAX, a count
-// past 255 at 255.
-inline int32_t ReadNumber(const NxChar*& p, uint8_t* digits) {
+// Reads a run of digits; a value past INT32_MAX stays at INT32_MAX.
+inline int32_t ReadNumber(const NxChar*& p, int32_t* digits) {
     int32_t value = 0;
     const NxChar* start = p;
     for (; IsDigit(*p); ++p) {
@@ -22,10 +21,24 @@ inline int32_t ReadNumber(const NxChar*& p, uint8_t* digits) {
         if (value < 100000000) value = value * 10 + digit;  // far from the limit: no test needed
         else value = value > (INT32_MAX - digit) / 10 ? INT32_MAX : value * 10 + digit;
     }
-    const auto count = p - start;
-    *digits = static_cast<uint8_t>(count < 255 ? count : 255);
+    *digits = static_cast<int32_t>(p - start);
     return value;
 }
+
+// The flag of each character below 64 ("-", "+", " ", "#", "0"), else 0.
+struct FlagTable {
+    uint8_t of[64];
+    constexpr FlagTable() : of{} {
+        of[u'-'] = kLeftAlign;
+        of[u'+'] = kPlusSign;
+        of[u' '] = kSpaceSign;
+        of[u'#'] = kAlternate;
+        of[u'0'] = kZeroPad;
+    }
+};
+constexpr FlagTable kFlags{};
+
+inline uint8_t FlagOf(NxChar c) { return c < 64 ? kFlags.of[c] : 0; }
 
 inline void ReadWidthAndPrecision(const NxChar*& p, FormatSpec& spec) {
     spec.width = ReadNumber(p, &spec.widthDigits);
@@ -42,9 +55,12 @@ inline void ReadLetter(FormatRules rules, const NxChar* p, bool walkShape, Forma
     const uint8_t known = rules == FormatRules::kMessage ? kKnownToMessage : kKnownToStream;
     spec.letterAt = p;
     if (spec.literal == nullptr && (entry.takers & known) == 0) spec.literal = p;
-    spec.letter = spec.literal == nullptr ? *p : 0;
-    spec.literalEnd = *p == 0 ? p : p + 1;
-    spec.kind = walkShape && (entry.takers & kTakenByWalk) != 0 ? entry.kind : LetterClass::kNone;
+    if (spec.literal == nullptr) {
+        spec.letter = *p;
+    } else {
+        spec.literalEnd = *p == 0 ? p : p + 1;
+    }
+    spec.kind = walkShape ? entry.walkKind : LetterClass::kNone;
 }
 
 // The message rules. The formatter (wsprintfW) reads "-", "#" and "0" each at
@@ -96,13 +112,8 @@ void ParseMessageSpec(const NxChar* p, FormatSpec& spec) {
 void ParseStreamSpec(const NxChar* p, FormatSpec& spec) {
     bool walkShape = true;
     for (int index = 0;; ++p, ++index) {
-        uint8_t flag;
-        if (*p == u'-') flag = kLeftAlign;
-        else if (*p == u'+') flag = kPlusSign;
-        else if (*p == u' ') flag = kSpaceSign;
-        else if (*p == u'#') flag = kAlternate;
-        else if (*p == u'0') flag = kZeroPad;
-        else break;
+        const uint8_t flag = FlagOf(*p);
+        if (flag == 0) break;
         if (flag != kZeroPad && index > 0) walkShape = false;
         spec.flags |= flag;
     }

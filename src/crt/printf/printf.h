@@ -60,7 +60,8 @@ enum LetterTaker : uint8_t {
 
 struct LetterEntry {
     LetterClass kind = LetterClass::kNone;
-    uint8_t takers = 0;  // LetterTaker bits
+    uint8_t takers = 0;                         // LetterTaker bits
+    LetterClass walkKind = LetterClass::kNone;  // the kind where the walk takes the letter, else kNone
 };
 
 // The one table of the conversion letters, indexed by the character (the
@@ -80,6 +81,9 @@ struct LetterTable {
         entries[u'S'] = {LetterClass::kPoolText, kAll};
         entries[u'n'] = {LetterClass::kCount, kTakenByWalk};
         entries[0] = {};  // the NUL of the loops above
+        for (LetterEntry& entry : entries) {
+            if ((entry.takers & kTakenByWalk) != 0) entry.walkKind = entry.kind;
+        }
     }
     constexpr LetterEntry Of(NxChar c) const { return c < 128 ? entries[c] : LetterEntry{}; }
 };
@@ -104,12 +108,13 @@ struct FormatSpec {
     bool bare = false;        // nothing between "%" and the letter
     NxChar letter = 0;        // the formatter's conversion letter; 0 when it prints `literal`
     LetterClass kind = LetterClass::kNone;  // the walk's class of the letter; kNone: not a conversion
-    uint8_t widthDigits = 0;      // the digits the formatter read for the width (up to 255)
-    uint8_t precisionDigits = 0;  // and for the precision
+    int32_t widthDigits = 0;      // the digits the formatter read for the width
+    int32_t precisionDigits = 0;  // and for the precision
     const NxChar* percent = nullptr;   // the "%"
     const NxChar* letterAt = nullptr;  // the character in the place of the letter; the piece ends after it
     // For a character the formatter does not know: the text it prints as it
-    // stands, from `literal` up to `literalEnd`, after `literalPadding` spaces.
+    // stands, from `literal` up to `literalEnd`, after `literalPadding` spaces
+    // (both end pointers null otherwise).
     const NxChar* literal = nullptr;
     const NxChar* literalEnd = nullptr;
     int32_t literalPadding = 0;
