@@ -86,8 +86,9 @@ int PrintToStream(platform::StreamOutput& output, const crt::FormatSpec& spec, p
 // before it in the module (io::printf "%s=%08.3f\n" 130 -> 141 ns when a
 // change elsewhere moved it by 192 bytes, with the same instructions run);
 // at a 256-byte start it takes the same place wherever the linker puts it.
-__attribute__((aligned(256))) int32_t FormatFloatPiece(const crt::FormatSpec& spec, double value, NxChar* wide) {
+__attribute__((aligned(256))) int32_t FormatFloatPiece(const crt::FormatSpec& spec, const Cell* cell, NxChar* wide) {
     if (spec.length() >= kPieceCapacity) return -1;
+    const double value = CellAsDouble(cell);
     char number[kPieceCapacity];
     int result = platform::FormatNumber(number, sizeof number, spec, value);
     if (result < 0 || result >= kPieceCapacity) return -1;

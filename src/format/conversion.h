@@ -95,10 +95,12 @@ inline int32_t FormatCommonIntegerPiece(const crt::FormatSpec& spec, uint64_t in
 // written or gathered).
 int PrintToStream(platform::StreamOutput& output, const crt::FormatSpec& spec, platform::FormatValue value);
 
-// The floating-point piece of a conversion: formatted by the platform's
-// bounded formatter from the record, and widened into `wide`
-// (kPieceCapacity characters). Returns the number of characters, or -1 when
-// the spec is too long, the formatter fails or the text does not fit.
-int32_t FormatFloatPiece(const crt::FormatSpec& spec, double value, NxChar* wide);
+// The floating-point piece of a conversion of the double in `cell`:
+// formatted by the platform's bounded formatter from the record, and widened
+// into `wide` (kPieceCapacity characters). Returns the number of characters,
+// or -1 when the spec is too long, the formatter fails or the text does not
+// fit. (The cell is read here: a double handed over as two 32-bit halves
+// would be read back whole only after a stall.)
+int32_t FormatFloatPiece(const crt::FormatSpec& spec, const Cell* cell, NxChar* wide);
 
 }  // namespace nxio

@@ -209,7 +209,7 @@ FormatError FormatWalk<Writer>::Convert(const crt::FormatSpec& spec, Cell* cell)
             return Add(writer_.Integer(spec, IntegerValue(cell, flavour).integer));
         case crt::LetterClass::kFloat: {
             NxChar piece[kPieceCapacity];
-            int32_t length = FormatFloatPiece(spec, CellAsDouble(cell), piece);
+            int32_t length = FormatFloatPiece(spec, cell, piece);
             if (length < 0) return FormatError::kPieceFailed;
             return Add(writer_.Text(piece, length));
         }

@@ -61,9 +61,7 @@ int ModuleStreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, const F
     nxio::platform::StreamOutput output;
     nxio::platform::BeginStreamOutput(output, stream, binaryMode);
     nxio::crt::FormatSpec record = nxio::crt::ParseFormatSpec(FormatRules::kStream, spec);
-    if (record.literal != nullptr) {
-        while (*record.literalEnd != 0) ++record.literalEnd;
-    }
+    record.literalToNul = true;
     NxChar digits[kPieceCapacity];
     const int common =
         nxio::crt::FormatCommonInteger(FormatRules::kStream, record, value.integer, digits, kPieceCapacity - 1);

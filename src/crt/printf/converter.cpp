@@ -231,12 +231,16 @@ void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, Form
 
 // A letter the rules do not know. wsprintfW prints the text from that
 // character on as it stands, after (when not left-aligned) as many spaces as
-// the width exceeds the precision (the parser's literalPadding); fwprintf
+// the width exceeds the precision (where the parser says so); fwprintf
 // prints the text alone.
 void ConvertUnknown(const FormatSpec& spec, FormatSink& sink) {
-    sink.Repeat(u' ', spec.literalPadding);
+    if (spec.literalPadded) sink.Repeat(u' ', Excess(spec.width, spec.precision < 0 ? 0 : spec.precision));
     if (spec.literal == nullptr) return;
-    sink.Put(spec.literal, static_cast<int32_t>(spec.literalEnd - spec.literal));
+    const NxChar* end = spec.letterAt[0] == 0 ? spec.letterAt : spec.letterAt + 1;
+    if (spec.literalToNul) {
+        while (*end != 0) ++end;
+    }
+    sink.Put(spec.literal, static_cast<int32_t>(end - spec.literal));
 }
 
 // Windows-1252 in its range 0x80..0x9F; the bytes it leaves undefined keep
@@ -302,9 +306,7 @@ int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const Format
 
 int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value) {
     FormatSpec parsed = ParseFormatSpec(rules, spec);
-    if (parsed.literal != nullptr) {  // the text runs to the spec's end
-        while (*parsed.literalEnd != 0) ++parsed.literalEnd;
-    }
+    parsed.literalToNul = true;
     return FormatToBuffer(rules, buffer, capacity, parsed, value);
 }
 

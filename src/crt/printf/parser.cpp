@@ -12,8 +12,9 @@ bool IsDigit(NxChar c) { return static_cast<uint16_t>(c - u'0') <= 9; }
 
 bool IsSize64(const NxChar* p) { return p[0] == u'I' && p[1] == u'6' && p[2] == u'4'; }
 
-// Reads a run of digits; a value past INT32_MAX stays at INT32_MAX.
-inline int32_t ReadNumber(const NxChar*& p, int32_t* digits) {
+// Reads a run of digits; a value past INT32_MAX stays at INT32_MAX, a count
+// past 255 at 255.
+inline int32_t ReadNumber(const NxChar*& p, uint8_t* digits) {
     int32_t value = 0;
     const NxChar* start = p;
     for (; IsDigit(*p); ++p) {
@@ -21,7 +22,8 @@ inline int32_t ReadNumber(const NxChar*& p, int32_t* digits) {
         if (value < 100000000) value = value * 10 + digit;  // far from the limit: no test needed
         else value = value > (INT32_MAX - digit) / 10 ? INT32_MAX : value * 10 + digit;
     }
-    *digits = static_cast<int32_t>(p - start);
+    const auto count = p - start;
+    *digits = static_cast<uint8_t>(count < 255 ? count : 255);
     return value;
 }
 
@@ -55,11 +57,7 @@ inline void ReadLetter(FormatRules rules, const NxChar* p, bool walkShape, Forma
     const uint8_t known = rules == FormatRules::kMessage ? kKnownToMessage : kKnownToStream;
     spec.letterAt = p;
     if (spec.literal == nullptr && (entry.takers & known) == 0) spec.literal = p;
-    if (spec.literal == nullptr) {
-        spec.letter = *p;
-    } else {
-        spec.literalEnd = *p == 0 ? p : p + 1;
-    }
+    if (spec.literal == nullptr) spec.letter = *p;
     spec.kind = walkShape ? entry.walkKind : LetterClass::kNone;
 }
 
@@ -97,11 +95,8 @@ void ParseMessageSpec(const NxChar* p, FormatSpec& spec) {
     ReadLetter(FormatRules::kMessage, p, walkShape, spec);
     // The formatter pads its text by as much as the width exceeds the
     // precision, unless left-aligned; text from a "+" or " " comes before
-    // any width it could have read.
-    if (spec.literal != nullptr && !textFromFlag && (spec.flags & kLeftAlign) == 0) {
-        const int32_t precision = spec.precision < 0 ? 0 : spec.precision;
-        spec.literalPadding = spec.width > precision ? spec.width - precision : 0;
-    }
+    // any width it could have read, and gets none.
+    spec.literalPadded = spec.literal != nullptr && !textFromFlag && (spec.flags & kLeftAlign) == 0;
 }
 
 // The stream rules. The formatter (fwprintf) reads any flags in any order,
@@ -137,12 +132,18 @@ void ParseStreamSpec(const NxChar* p, FormatSpec& spec) {
 
 }  // namespace
 
-FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec) {
+FormatSpec ParseMessageConversion(const NxChar* spec) {
     FormatSpec parsed;
     parsed.percent = spec;
-    const NxChar* p = spec[0] == u'%' ? spec + 1 : spec;
-    if (rules == FormatRules::kMessage) ParseMessageSpec(p, parsed);
-    else ParseStreamSpec(p, parsed);
+    ParseMessageSpec(spec[0] == u'%' ? spec + 1 : spec, parsed);
+    parsed.bare = parsed.letterAt == spec + 1 && spec[0] == u'%';
+    return parsed;
+}
+
+FormatSpec ParseStreamConversion(const NxChar* spec) {
+    FormatSpec parsed;
+    parsed.percent = spec;
+    ParseStreamSpec(spec[0] == u'%' ? spec + 1 : spec, parsed);
     parsed.bare = parsed.letterAt == spec + 1 && spec[0] == u'%';
     return parsed;
 }

@@ -99,34 +99,44 @@ inline constexpr LetterTable kLetters{};
 // ("+", " ", the "I" of "lI64", the letter "o") it prints the text from
 // there on as it stands (`literal`).
 struct FormatSpec {
-    uint8_t flags = 0;        // FormatFlag bits as written ("+" and " " also where the formatter prints them)
-    int32_t width = 0;        // 0 when none was given; at most INT32_MAX
-    int32_t precision = -1;   // -1 when none was given; "." alone gives 0
-    bool shortSize = false;   // "h"
-    bool longSize = false;    // "l"
-    bool size64 = false;      // "I64", as the formatter reads it
-    bool bare = false;        // nothing between "%" and the letter
-    NxChar letter = 0;        // the formatter's conversion letter; 0 when it prints `literal`
+    uint8_t flags = 0;           // FormatFlag bits as written ("+" and " " also where the formatter prints them)
+    bool shortSize = false;      // "h"
+    bool longSize = false;       // "l"
+    bool size64 = false;         // "I64", as the formatter reads it
+    bool bare = false;           // nothing between "%" and the letter
     LetterClass kind = LetterClass::kNone;  // the walk's class of the letter; kNone: not a conversion
-    int32_t widthDigits = 0;      // the digits the formatter read for the width
-    int32_t precisionDigits = 0;  // and for the precision
+    uint8_t widthDigits = 0;     // the digits the formatter read for the width (up to 255)
+    uint8_t precisionDigits = 0; // and for the precision
+    NxChar letter = 0;           // the formatter's conversion letter; 0 when it prints `literal`
+    // For a character the formatter does not know: whether it pads the text
+    // by as much as the width exceeds the precision (it read them before the
+    // text), and whether the text runs to the spec's NUL (a spec formatted on
+    // its own) instead of through the letter (a conversion in place).
+    bool literalPadded = false;
+    bool literalToNul = false;
+    int32_t width = 0;           // 0 when none was given; at most INT32_MAX
+    int32_t precision = -1;      // -1 when none was given; "." alone gives 0
     const NxChar* percent = nullptr;   // the "%"
     const NxChar* letterAt = nullptr;  // the character in the place of the letter; the piece ends after it
-    // For a character the formatter does not know: the text it prints as it
-    // stands, from `literal` up to `literalEnd`, after `literalPadding` spaces
-    // (both end pointers null otherwise).
+    // The text the formatter prints as it stands, from here; null when it
+    // knows every character of the spec.
     const NxChar* literal = nullptr;
-    const NxChar* literalEnd = nullptr;
-    int32_t literalPadding = 0;
 
     // Characters from the "%" through the letter.
     int32_t length() const { return static_cast<int32_t>(letterAt + 1 - percent); }
 };
+// Small enough to be cleared by plain stores (a larger block is cleared by a
+// slow string store on this target), since one is made for most conversions.
+static_assert(sizeof(FormatSpec) <= 32, "the conversion record grew");
 
 // Reads the conversion at `spec` (its "%"; a spec without one is read from
 // its first character). Reading stops at the letter, or at the first
 // character that cannot be one, so nothing past a NUL is looked at.
-FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec);
+FormatSpec ParseMessageConversion(const NxChar* spec);  // the two halves, one per rule set
+FormatSpec ParseStreamConversion(const NxChar* spec);
+inline FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec) {
+    return rules == FormatRules::kMessage ? ParseMessageConversion(spec) : ParseStreamConversion(spec);
+}
 
 // The record of "%d" or "%s" with nothing between "%" and the letter, the
 // most common specs, the same under both rules; the walk of a format takes

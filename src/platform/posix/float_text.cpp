@@ -183,7 +183,7 @@ int WriteExponent(const Digits& digits, int precision, bool pointAlways, bool tr
 constexpr double kSmallFixedLimit = 2147483648.0;  // 2^31
 constexpr int kSmallFixedPrecision = 9;            // 10^9 < 2^30
 
-int WriteSmallFixed(double magnitude, int precision, bool pointAlways, char point, char* out) {
+__attribute__((noinline)) int WriteSmallFixed(double magnitude, int precision, bool pointAlways, char point, char* out) {
     static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     const uint32_t scale = kPowers[precision];
     auto [significand, exponent] = Decompose(magnitude);
