@@ -1,6 +1,7 @@
-// What the writers of formatted output share: the readings of a value cell per letter and flavour, the pieces of the
-// message formatter, the narrow floating-point path, temporary terminators in
-// the pool and the texts of string objects.
+// What the writers of formatted output share: the readings of a value cell
+// per letter class and flavour, the pieces of the message formatter, the
+// narrow floating-point path, temporary terminators in the pool and the
+// texts of string objects.
 #pragma once
 
 #include <cstdint>

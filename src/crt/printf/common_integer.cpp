@@ -14,13 +14,13 @@ namespace {
 constexpr char kLowerDigits[] = "0123456789abcdef";
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
-// The digits of `magnitude` in the letter's base, written backwards as above.
-// 22 octal digits hold 64 bits.
-NxChar* WriteDigits(uint64_t magnitude, NxChar letter, bool upper, NxChar* end) {
+// The digits of `magnitude` in `base` (8, 10 or 16), written backwards as
+// above. 22 octal digits hold 64 bits.
+NxChar* WriteDigits(uint64_t magnitude, unsigned base, bool upper, NxChar* end) {
     NxChar* p = end;
-    if (letter == u'x' || letter == u'X' || letter == u'o') {
+    if (base != 10) {
         const char* set = upper ? kUpperDigits : kLowerDigits;
-        const unsigned shift = letter == u'o' ? 3 : 4;
+        const unsigned shift = base == 8 ? 3 : 4;
         const unsigned mask = (1u << shift) - 1;
         do {
             *--p = static_cast<NxChar>(set[magnitude & mask]);
@@ -59,8 +59,8 @@ int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer,
 int FormatCommonInteger(FormatRules rules, const FormatSpec& s, uint64_t integer, NxChar* out, int capacity) {
     if (s.bare && s.letter == u'd') return FormatPlainDecimal(integer, out, capacity);
     // An integer letter the formatter knows, with at most three digits each.
-    if (s.letter == 0 || kLetters.Of(s.letter).kind != LetterClass::kInteger || s.widthDigits > 3 ||
-        s.precisionDigits > 3) {
+    const LetterEntry& entry = kLetters.Of(s.letter);
+    if (s.letter == 0 || entry.kind != LetterClass::kInteger || s.widthDigits > 3 || s.precisionDigits > 3) {
         return -1;
     }
     const bool message = rules == FormatRules::kMessage;
@@ -72,7 +72,7 @@ int FormatCommonInteger(FormatRules rules, const FormatSpec& s, uint64_t integer
 
     // The reading of the value: 64 bits with "I64", else 32 (16 for "h" under
     // the stream rules), signed for "d" and "i".
-    const bool isSigned = s.letter == u'd' || s.letter == u'i';
+    const bool isSigned = entry.isSigned;
     bool negative;
     uint64_t magnitude;
     if (s.size64) {
@@ -92,9 +92,9 @@ int FormatCommonInteger(FormatRules rules, const FormatSpec& s, uint64_t integer
     NxChar digitBuffer[24];
     NxChar* const digitsEnd = digitBuffer + 24;
     const bool upper = message ? s.letter != u'x' : s.letter == u'X';
-    const NxChar* digits = WriteDigits(magnitude, s.letter, upper, digitsEnd);
+    const NxChar* digits = WriteDigits(magnitude, entry.base, upper, digitsEnd);
     int32_t digitCount = static_cast<int32_t>(digitsEnd - digits);
-    const bool base16 = s.letter == u'x' || s.letter == u'X';
+    const bool base16 = entry.base == 16;
 
     NxChar sign = 0;
     int32_t prefix = 0;  // "0x" / "0X" characters
@@ -115,7 +115,7 @@ int FormatCommonInteger(FormatRules rules, const FormatSpec& s, uint64_t integer
         precisionZeros = Excess(s.precision < 0 ? 1 : s.precision, digitCount);
         if (alternate && magnitude != 0 && base16) prefix = 2;
         // "#" with octal: a leading zero only for digits that have none.
-        if (alternate && s.letter == u'o' && precisionZeros == 0 && digitCount > 0 && digits[0] != u'0') {
+        if (alternate && entry.base == 8 && precisionZeros == 0 && digitCount > 0 && digits[0] != u'0') {
             precisionZeros = 1;
         }
         padding = Excess(s.width, (sign != 0 ? 1 : 0) + prefix + precisionZeros + digitCount);

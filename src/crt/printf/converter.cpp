@@ -143,7 +143,7 @@ struct Number {
 };
 
 Number ReadNumber(FormatRules rules, const FormatSpec& spec, uint64_t integer) {
-    bool isSigned = spec.letter == u'd' || spec.letter == u'i';
+    const bool isSigned = kLetters.Of(spec.letter).isSigned;
     Number number;
     if (spec.size64) {
         number.negative = isSigned && static_cast<int64_t>(integer) < 0;
@@ -160,11 +160,7 @@ Number ReadNumber(FormatRules rules, const FormatSpec& spec, uint64_t integer) {
     return number;
 }
 
-unsigned BaseOf(NxChar letter) {
-    if (letter == u'o') return 8;
-    if (letter == u'x' || letter == u'X' || letter == u'p') return 16;
-    return 10;
-}
+unsigned BaseOf(NxChar letter) { return kLetters.Of(letter).base; }
 
 // wsprintfW: the precision counts the sign; "0" pads up to the width even with
 // a precision; a "0x" prefix stands outside the width; "p" is 8 zero-padded
@@ -198,7 +194,7 @@ void ConvertMessageInteger(FormatSpec spec, const FormatValue& value, FormatSink
 // that have none ("%#.0o" of 0 prints nothing).
 void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, FormatSink& sink) {
     Number number = ReadNumber(FormatRules::kStream, spec, value.integer);
-    bool isSigned = spec.letter == u'd' || spec.letter == u'i';
+    const bool isSigned = kLetters.Of(spec.letter).isSigned;
     NxChar sign = 0;
     if (number.negative) sign = u'-';
     else if (isSigned && Has(spec, kPlusSign)) sign = u'+';
@@ -212,7 +208,7 @@ void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, Form
         if (spec.letter == u'x') prefix = NX_TEXT("0x");
         if (spec.letter == u'X') prefix = NX_TEXT("0X");
     }
-    if (Has(spec, kAlternate) && spec.letter == u'o' && precisionZeros == 0 && digits.length > 0 &&
+    if (Has(spec, kAlternate) && BaseOf(spec.letter) == 8 && precisionZeros == 0 && digits.length > 0 &&
         digits.text[0] != u'0') {
         precisionZeros = 1;
     }

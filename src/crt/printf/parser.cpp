@@ -53,7 +53,7 @@ inline void ReadWidthAndPrecision(const NxChar*& p, FormatSpec& spec) {
 // The letter at `p`, as the formatter of the rules and the walk take it;
 // `walkShape` tells whether what came before it is of the walk's grammar.
 inline void ReadLetter(FormatRules rules, const NxChar* p, bool walkShape, FormatSpec& spec) {
-    const LetterEntry entry = kLetters.Of(*p);
+    const LetterEntry& entry = kLetters.Of(*p);
     const uint8_t known = rules == FormatRules::kMessage ? kKnownToMessage : kKnownToStream;
     spec.letterAt = p;
     if (spec.literal == nullptr && (entry.takers & known) == 0) spec.literal = p;

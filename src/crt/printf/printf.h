@@ -62,6 +62,8 @@ struct LetterEntry {
     LetterClass kind = LetterClass::kNone;
     uint8_t takers = 0;                         // LetterTaker bits
     LetterClass walkKind = LetterClass::kNone;  // the kind where the walk takes the letter, else kNone
+    uint8_t base = 0;                           // the digits' base of an integer or pointer letter
+    bool isSigned = false;                      // "d" and "i": the value read as signed
 };
 
 // The one table of the conversion letters, indexed by the character (the
@@ -81,11 +83,17 @@ struct LetterTable {
         entries[u'S'] = {LetterClass::kPoolText, kAll};
         entries[u'n'] = {LetterClass::kCount, kTakenByWalk};
         entries[0] = {};  // the NUL of the loops above
+        for (char16_t c : u"diu") entries[c].base = 10;
+        for (char16_t c : u"xXp") entries[c].base = 16;
+        entries[u'o'].base = 8;
+        entries[u'd'].isSigned = entries[u'i'].isSigned = true;
+        entries[0] = {};
         for (LetterEntry& entry : entries) {
             if ((entry.takers & kTakenByWalk) != 0) entry.walkKind = entry.kind;
         }
     }
-    constexpr LetterEntry Of(NxChar c) const { return c < 128 ? entries[c] : LetterEntry{}; }
+    // Every character from 128 on is no letter, as the NUL is not.
+    constexpr const LetterEntry& Of(NxChar c) const { return entries[c < 128 ? c : 0]; }
 };
 inline constexpr LetterTable kLetters{};
 
