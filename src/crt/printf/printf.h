@@ -73,24 +73,21 @@ struct LetterTable {
 
     constexpr LetterTable() : entries{} {
         constexpr uint8_t kAll = kTakenByWalk | kKnownToMessage | kKnownToStream;
-        for (char16_t c : u"diuxX") entries[c] = {LetterClass::kInteger, kAll};
-        entries[u'o'] = {LetterClass::kInteger, kTakenByWalk | kKnownToStream};  // the message formatter has no octal
-        for (char16_t c : u"eEfgG") entries[c] = {LetterClass::kFloat, kTakenByWalk};
-        entries[u'C'] = {LetterClass::kCharacter, kAll};
-        entries[u'c'] = {LetterClass::kCharacter, kKnownToMessage | kKnownToStream};  // refused by the walk
-        entries[u'p'] = {LetterClass::kPointer, kAll};
-        entries[u's'] = {LetterClass::kObjectText, kAll};
-        entries[u'S'] = {LetterClass::kPoolText, kAll};
-        entries[u'n'] = {LetterClass::kCount, kTakenByWalk};
-        entries[0] = {};  // the NUL of the loops above
-        for (char16_t c : u"diu") entries[c].base = 10;
-        for (char16_t c : u"xXp") entries[c].base = 16;
-        entries[u'o'].base = 8;
-        entries[u'd'].isSigned = entries[u'i'].isSigned = true;
-        entries[0] = {};
-        for (LetterEntry& entry : entries) {
-            if ((entry.takers & kTakenByWalk) != 0) entry.walkKind = entry.kind;
-        }
+        Set(u"di", {LetterClass::kInteger, kAll, {}, 10, true});
+        Set(u"u", {LetterClass::kInteger, kAll, {}, 10, false});
+        Set(u"xX", {LetterClass::kInteger, kAll, {}, 16, false});
+        Set(u"o", {LetterClass::kInteger, kTakenByWalk | kKnownToStream, {}, 8, false});  // no octal in messages
+        Set(u"eEfgG", {LetterClass::kFloat, kTakenByWalk});
+        Set(u"C", {LetterClass::kCharacter, kAll});
+        Set(u"c", {LetterClass::kCharacter, kKnownToMessage | kKnownToStream});  // refused by the walk
+        Set(u"p", {LetterClass::kPointer, kAll, {}, 16, false});
+        Set(u"s", {LetterClass::kObjectText, kAll});
+        Set(u"S", {LetterClass::kPoolText, kAll});
+        Set(u"n", {LetterClass::kCount, kTakenByWalk});
+    }
+    constexpr void Set(const char16_t* letters, LetterEntry entry) {
+        if ((entry.takers & kTakenByWalk) != 0) entry.walkKind = entry.kind;
+        for (; *letters != 0; ++letters) entries[*letters] = entry;
     }
     // Every character from 128 on is no letter, as the NUL is not.
     constexpr const LetterEntry& Of(NxChar c) const { return entries[c < 128 ? c : 0]; }
