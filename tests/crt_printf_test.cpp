@@ -67,7 +67,7 @@ TEST(CrtFormatter, ParsedSpecs) {
     const Case cases[] = {
         {M, u"%-#05.3lX", kLeftAlign | kAlternate | kZeroPad, 5, 3, false, true, false, u'X', nullptr},
         {M, u"%#-5d", kAlternate, 0, -1, false, false, false, 0, u"-5d"},   // flags only in the order - # 0
-        {M, u"%+d", 0, 0, -1, false, false, false, 0, u"+d"},
+        {M, u"%+d", kPlusSign, 0, -1, false, false, false, 0, u"+d"},      // kept as written, printed as text
         {M, u"%5.o", 0, 5, 0, false, false, false, 0, u"o"},                // "." alone is precision 0
         {M, u"%hI64d", 0, 0, -1, true, false, false, 0, u"I64d"},           // one size prefix only
         {M, u"%I64u", 0, 0, -1, false, false, true, u'u', nullptr},
@@ -261,9 +261,9 @@ TEST(CrtFormatter, CommonIntegersMatchTheGeneralPath) {
     }
 }
 
-// The engines hand the direct path a spec in place in the format, with its
-// length: whatever follows it (digits, size prefixes, letters, a NUL or not)
-// makes no difference to the piece, which is the one of the spec ended there.
+// The engines read a conversion in place in the format: whatever follows it
+// (digits, size prefixes, letters, a NUL or not) makes no difference to where
+// its record ends nor to the piece, which is the one of the spec ended there.
 TEST(CrtFormatter, CommonIntegersInPlaceReadOnlyTheSpec) {
     static const char16_t kFollowers[] = u"0123456789.lhI64dxX%-# s";
     for (FormatRules rules : {FormatRules::kMessage, FormatRules::kStream}) {
@@ -277,10 +277,11 @@ TEST(CrtFormatter, CommonIntegersInPlaceReadOnlyTheSpec) {
             char16_t ended[1100];
             char16_t inPlace[1100];
             const int endedLength = nxio::crt::FormatCommonInteger(rules, spec.c_str(), value, ended, 1100);
-            const int inPlaceLength = nxio::crt::FormatCommonInteger(
-                rules, format.c_str(), static_cast<int32_t>(spec.size()), value, inPlace, 1100);
+            const FormatSpec record = ParseFormatSpec(rules, format.c_str());
             const std::string where = nxhost::ToUtf8(format) + " (spec of " + std::to_string(spec.size()) + ") of " +
                                       std::to_string(value);
+            ASSERT_EQ(ParseFormatSpec(rules, spec.c_str()).length(), record.length()) << where;
+            const int inPlaceLength = nxio::crt::FormatCommonInteger(rules, record, value, inPlace, 1100);
             ASSERT_EQ(endedLength, inPlaceLength) << where;
             if (endedLength < 0) continue;
             ASSERT_EQ(Show(Text(ended, static_cast<size_t>(endedLength))),

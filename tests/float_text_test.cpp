@@ -28,10 +28,31 @@
 namespace nxtest {
 namespace {
 
-using nxio::posix::FormatFloatText;
 using nxio::posix::kFloatTextDeclined;
 
 constexpr size_t kPiece = 100;  // the size the module formats one piece into
+
+// The conversion of `format` read into its record by the module's parser, as
+// the engines read it (the stream rules: flags in any order), then made by
+// the own text (FormatFloatText) or by the platform's FormatNumber. A format
+// is one conversion, read whole.
+template <typename Make>
+int FromRecord(const char* format, Make make) {
+    const std::u16string text(format, format + std::strlen(format));
+    const nxio::crt::FormatSpec spec = nxio::crt::ParseFormatSpec(nxio::crt::FormatRules::kStream, text.c_str());
+    EXPECT_EQ(text.size(), static_cast<size_t>(spec.length())) << format << " is one conversion";
+    return make(spec);
+}
+int FormatFloatText(char* buffer, size_t size, const char* format, double value) {
+    return FromRecord(format, [&](const nxio::crt::FormatSpec& spec) {
+        return nxio::posix::FormatFloatText(buffer, size, nxio::posix::FloatConversionOf(spec), value);
+    });
+}
+int FormatNumber(char* buffer, size_t size, const char* format, double value) {
+    return FromRecord(format, [&](const nxio::crt::FormatSpec& spec) {
+        return nxio::platform::FormatNumber(buffer, size, spec, value);
+    });
+}
 
 uint64_t FromEnvironment(const char* variable, uint64_t fallback) {
     const char* value = std::getenv(variable);
@@ -243,7 +264,7 @@ TEST_F(FloatTextTest, TextThatDoesNotFitIsRefused) {
     for (const auto& c : cases) {
         char text[kPiece + 1];
         EXPECT_EQ(c.result, FormatFloatText(text, c.size, c.format, c.value)) << c.format << " in " << c.size;
-        EXPECT_EQ(c.result, nxio::platform::FormatNumber(text, c.size, c.format, c.value)) << c.format << " in " << c.size;
+        EXPECT_EQ(c.result, FormatNumber(text, c.size, c.format, c.value)) << c.format << " in " << c.size;
         if (c.result >= 0) {
             int expectedResult = 0;
             EXPECT_EQ(Reference(c.format, c.value, &expectedResult), text) << c.format;
@@ -317,7 +338,7 @@ TEST_F(FloatTextTest, LeavesTheRestToSnprintf) {
         {"%f", std::nan("")},          {"%+08e", -std::numeric_limits<double>::infinity()},
         {"%G", std::numeric_limits<double>::infinity()},
         {"%.121g", 0.1},               {"%.101f", 0.5},   {"%f", 1e60},
-        {"%d", 1.0},                   {"%5.2fx", 1.0},   {"%'f", 1.0},
+        {"%d", 1.0},  // no floating-point letter
         {"%.150g", 0.5},               {"%1234567f", 1.0},
         {"%#.2g", 99.78},              {"%#.3G", -999.6455},  // "1.e+02", "-1.E+03"
     };
@@ -330,7 +351,7 @@ TEST_F(FloatTextTest, LeavesTheRestToSnprintf) {
             char text[kPiece];
             int expectedResult = 0;
             const std::string expected = Reference(format, value, &expectedResult);
-            ASSERT_EQ(expectedResult, nxio::platform::FormatNumber(text, sizeof text, format, value)) << format;
+            ASSERT_EQ(expectedResult, FormatNumber(text, sizeof text, format, value)) << format;
             if (expectedResult >= 0) {
                 EXPECT_EQ(expected, text) << format;
             }
@@ -347,7 +368,7 @@ TEST_F(FloatTextTest, OtherRoundingModesGoToSnprintf) {
         EXPECT_EQ(kFloatTextDeclined, FormatFloatText(text, sizeof text, "%.1f", 0.25)) << mode;
         int expectedResult = 0;
         const std::string expected = Reference("%.1f", 0.25, &expectedResult);
-        EXPECT_EQ(expectedResult, nxio::platform::FormatNumber(text, sizeof text, "%.1f", 0.25));
+        EXPECT_EQ(expectedResult, FormatNumber(text, sizeof text, "%.1f", 0.25));
         EXPECT_EQ(expected, text) << mode;
     }
     std::fesetround(FE_TONEAREST);

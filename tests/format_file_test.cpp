@@ -115,6 +115,15 @@ TEST_F(FprintfTest, ErrorsInTheirOrder) {
         {u"x%c", {1}, "x", 7},
         {u"x%", {1}, "x", 7},
         {u"%--d", {1}, "", 7},
+        // Beyond one flag (a "0" after it begins the width) and one of "l",
+        // "h" before "I64", a spec is no conversion, though the stream
+        // formatter would read it.
+        {u"a%-+d", {1}, "a", 7},
+        {u"a%0-5d", {1}, "a", 7},
+        {u"a%lhd", {1}, "a", 7},
+        {u"a%I64ld", {1}, "a", 7},
+        {u"a%I64I64d", {1}, "a", 7},
+        {u"%-007d|%lI64d|%hI64x", {-5, 9000000000LL, -1}, "-5     |9000000000|ffffffffffffffff", 0},
         {u"x%dy", {1, 2}, "x1y", 8},                 // the whole text, then the code
         {u"x%5.100f", {Bits(1.0)}, "x", 9},          // the narrow text does not fit 100 bytes
         {u"%" + Text(97, u'1') + u".f", {Bits(1.0)}, "", 9},  // a floating spec of 100 characters

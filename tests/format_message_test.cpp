@@ -58,6 +58,49 @@ TEST_F(PrintfTest, PiecesAndCounts) {
     }
 }
 
+// Where the walk's grammar (one flag out of "-+ #", two digits, "l" or "h"
+// then "I64") and the message formatter's ("-#0" in that order, one size
+// prefix) part: the walk takes the piece, the formatter prints from the
+// character it does not know on as it stands, padded by the width it had
+// read before it; a floating-point piece keeps every flag.
+TEST_F(PrintfTest, WalkAndFormatterGrammarsMeet) {
+    uint64_t object = nxhost::data::NewString(u"ab");
+    int64_t poolText = Str(u"cd");
+    struct Case {
+        Text format;
+        std::vector<int64_t> arguments;
+        std::vector<Text> pieces;
+    } cases[] = {
+        {u"%+5d", {5}, {u"+5d"}},         // no width read before the "+"
+        {u"% 05d", {5}, {u" 05d"}},
+        {u"%+5S", {poolText}, {u"+5s"}},  // "S" goes to the formatter as "s"
+        {u"%+5s", {Handle(object)}, {u"+5s"}},
+        {u"%5o", {8}, {u"     o"}},       // the width padded before the text
+        {u"%5.2o", {8}, {u"   o"}},       // by what it exceeds the precision
+        {u"%-5o", {8}, {u"o"}},           // not when left-aligned
+        {u"%5lI64d", {5}, {u"     I64d"}},
+        {u"%hI64x", {5}, {u"I64x"}},
+        {u"%#08x", {255}, {u"0x000000ff"}},
+        {u"%-08d|", {-42}, {u"-42     ", u"|"}},
+        {u"%+.1f|% 6.1f|%-+7.2e", {Bits(2.5), Bits(-2.5), Bits(1.0)}, {u"+2.5", u"|", u"  -2.5", u"|"}},
+    };
+    for (const Case& c : cases) {
+        nxhost::ClearOutput();
+        nxhost::ClearError();
+        std::vector<int64_t> cells{Str(c.format)};
+        cells.insert(cells.end(), c.arguments.begin(), c.arguments.end());
+        const int64_t result = CallPoolSafe(u"io::printf", cells);
+        EXPECT_EQ(c.pieces, Pieces()) << nxhost::ToUtf8(c.format);
+        if (c.format.find(u"%-+") != Text::npos) {  // a second flag for the walk
+            EXPECT_EQ(-1, result);
+            ExpectError(NX_FLAVOUR_INTEGER, u"io::printf", 8);
+        } else {
+            EXPECT_EQ(static_cast<int64_t>(nxhost::OutputCount()), result) << nxhost::ToUtf8(c.format);
+            ExpectNoError();
+        }
+    }
+}
+
 TEST_F(PrintfTest, FloatingPointPieces) {
     struct Case {
         Text format;

@@ -52,17 +52,8 @@ const NxChar* StringObjectText(const Cell* cell, int64_t* length) {
     return rest >= 0 ? text : nullptr;
 }
 
-int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value) {
-    const int32_t specLength = static_cast<int32_t>(letter + 1 - spec);
-    int length = crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, specLength, value.integer, piece,
-                                          kPieceCapacity - 1);
-    if (length >= 0) {
-        piece[length] = 0;
-        return length;
-    }
-    length = WithCharacter(letter + 1, 0, [&] {
-        return crt::FormatToBuffer(crt::FormatRules::kMessage, piece, kPieceCapacity, spec, value);
-    });
+int32_t MakeMessagePiece(NxChar* piece, const crt::FormatSpec& spec, platform::FormatValue value) {
+    const int length = crt::FormatToBuffer(crt::FormatRules::kMessage, piece, kPieceCapacity, spec, value);
     return length < 0 || length >= kPieceCapacity ? -1 : length;
 }
 
@@ -76,22 +67,17 @@ bool PassChunk(void* context, const NxChar* text, int32_t count) {
 
 }  // namespace
 
-int PrintToStream(platform::StreamOutput& output, const NxChar* spec, platform::FormatValue value) {
+int PrintToStream(platform::StreamOutput& output, const crt::FormatSpec& spec, platform::FormatValue value) {
     if (output.stream == nullptr) return -1;
     // "%s" of a text: the text as it stands.
-    if (spec[0] == u'%' && spec[1] == u's' && spec[2] == 0 && value.text != nullptr) {
+    if (spec.bare && spec.letter == u's' && value.text != nullptr) {
         int64_t length = 0;
         while (value.text[length] != 0) ++length;
         return platform::StreamOutputText(output, value.text, length);
     }
     NxChar chunk[kStreamChunk];
-    int length = crt::FormatCommonInteger(crt::FormatRules::kStream, spec, value.integer, chunk, kStreamChunk - 1);
-    if (length >= 0) {
-        chunk[length] = 0;
-        return platform::StreamOutputText(output, chunk, length);
-    }
     crt::FormatSink sink(chunk, kStreamChunk, &PassChunk, &output);
-    crt::ConvertSpec(crt::FormatRules::kStream, crt::ParseFormatSpec(crt::FormatRules::kStream, spec), value, sink);
+    crt::ConvertSpec(crt::FormatRules::kStream, spec, value, sink);
     const bool written = sink.Finish();
     return platform::EndStreamOutputPiece(output) && written ? static_cast<int>(sink.count()) : -1;
 }
@@ -100,13 +86,11 @@ int PrintToStream(platform::StreamOutput& output, const NxChar* spec, platform::
 // before it in the module (io::printf "%s=%08.3f\n" 130 -> 141 ns when a
 // change elsewhere moved it by 192 bytes, with the same instructions run);
 // at a 256-byte start it takes the same place wherever the linker puts it.
-__attribute__((aligned(256))) int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide) {
-    if (length >= kPieceCapacity) return -1;
-    char narrowSpec[kPieceCapacity];
-    for (int32_t i = 0; i < length; ++i) narrowSpec[i] = static_cast<char>(spec[i] & 0xFF);
-    narrowSpec[length] = 0;
+__attribute__((aligned(256))) int32_t FormatFloatPiece(const crt::FormatSpec& spec, const Cell* cell, NxChar* wide) {
+    if (spec.length() >= kPieceCapacity) return -1;
+    const double value = CellAsDouble(cell);
     char number[kPieceCapacity];
-    int result = platform::FormatNumber(number, sizeof number, narrowSpec, value);
+    int result = platform::FormatNumber(number, sizeof number, spec, value);
     if (result < 0 || result >= kPieceCapacity) return -1;
     // One character per byte. A byte of 0x80 or more can only come from a
     // locale's decimal separator; it keeps its value.

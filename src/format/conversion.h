@@ -1,7 +1,7 @@
-// What the writers of formatted output share: the grammar of a conversion
-// spec, the readings of a value cell per letter and flavour, the pieces of the
-// message formatter, the narrow floating-point path, temporary terminators in
-// the pool and the texts of string objects.
+// What the writers of formatted output share: the readings of a value cell
+// per letter class and flavour, the pieces of the message formatter, the
+// narrow floating-point path, temporary terminators in the pool and the
+// texts of string objects.
 #pragma once
 
 #include <cstdint>
@@ -33,39 +33,6 @@ auto WithCharacter(NxChar* at, NxChar value, Call&& call) {
     return result;
 }
 
-// How many width and precision digits the grammar admits: the message rules
-// at most two of each (the piece buffer is small), the stream rules any number.
-enum class SpecDigits { kAtMostTwo, kAny };
-
-inline bool IsSpecDigit(NxChar c) { return c >= u'0' && c <= u'9'; }
-inline bool IsSpecFlag(NxChar c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#'; }
-
-// Walks a spec from the character after its "%": one flag out of "-", "+",
-// " ", "#"; then width and precision; one of "l", "h"; then "I64". Returns
-// the character in the place of the conversion letter, whatever it is.
-inline NxChar* FindConversionLetter(NxChar* p, SpecDigits digits) {
-    if (IsSpecFlag(*p)) ++p;  // a second flag stands where the letter is expected
-    if (IsSpecDigit(*p) || *p == u'.') {
-        if (digits == SpecDigits::kAtMostTwo) {
-            if (*p == u'0') ++p;  // the zero-padding flag
-            for (int i = 0; i < 2 && IsSpecDigit(*p); ++i) ++p;
-            if (*p == u'.') {
-                ++p;
-                for (int i = 0; i < 2 && IsSpecDigit(*p); ++i) ++p;
-            }
-        } else {
-            while (IsSpecDigit(*p)) ++p;
-            if (*p == u'.') {
-                ++p;
-                while (IsSpecDigit(*p)) ++p;
-            }
-        }
-    }
-    if (*p == u'l' || *p == u'h') ++p;
-    if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') p += 3;
-    return p;
-}
-
 // The first "%" or NUL from `p` on, in a text known to end with a NUL
 // before `limit` (the end of the pool; the walk's formats are checked so by
 // FormatInPool). The first few characters are looked at one by one, up to
@@ -81,13 +48,6 @@ inline NxChar* FindPercentOrNul(NxChar* p, const NxChar* limit) {
     return FindPercentOrNulInBlocks(p, limit);
 }
 
-inline bool IsFloatLetter(NxChar letter) {
-    return letter == u'e' || letter == u'E' || letter == u'f' || letter == u'g' || letter == u'G';
-}
-inline bool IsIntegerLetter(NxChar letter) {
-    return letter == u'd' || letter == u'i' || letter == u'o' || letter == u'u' || letter == u'x' ||
-           letter == u'X';
-}
 // A digit or ".": what may stand before a formatted "s" or "S" under the
 // message rules.
 inline bool IsWidthCharacter(NxChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
@@ -113,36 +73,35 @@ inline platform::FormatValue TextValue(const NxChar* text) { return {0, text}; }
 const NxChar* StringObjectText(const Cell* cell, int64_t* length);
 
 
-// The piece of the spec from `spec` ("%") through `letter`, made by the
-// message formatter into `piece` (kPieceCapacity characters, NUL included),
-// the spec ended in place for the call. Returns the formatter's count, or -1
-// when it failed or the piece needs more than kPieceCapacity - 1 characters.
-int32_t MakeMessagePiece(NxChar* piece, NxChar* spec, NxChar* letter, platform::FormatValue value);
+// The piece of a conversion made by the message formatter into `piece`
+// (kPieceCapacity characters, NUL included). Returns the formatter's count,
+// or -1 when it failed or the piece needs more than kPieceCapacity - 1
+// characters.
+int32_t MakeMessagePiece(NxChar* piece, const crt::FormatSpec& spec, platform::FormatValue value);
 
-// The piece of an integer conversion (spec from "%" through `letter`) made
-// straight into `out`, which has room for `capacity` characters (no NUL is
-// written), when the spec is one of the formatter's common integer specs:
-// the characters MakeMessagePiece would make. Returns their count, or -1
-// having written nothing; the piece is then MakeMessagePiece's to make (or
-// to fail).
-inline int32_t FormatCommonIntegerPiece(const NxChar* spec, const NxChar* letter, uint64_t integer, NxChar* out,
+// The piece of an integer conversion made straight into `out`, which has
+// room for `capacity` characters (no NUL is written), when the spec is one
+// of the formatter's common integer specs: the characters MakeMessagePiece
+// would make. Returns their count, or -1 having written nothing; the piece
+// is then MakeMessagePiece's to make (or to fail).
+inline int32_t FormatCommonIntegerPiece(const crt::FormatSpec& spec, uint64_t integer, NxChar* out,
                                         int32_t capacity) {
-    if (letter == spec + 1 && *letter == u'd') return crt::FormatPlainDecimal(integer, out, capacity);
-    return crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, static_cast<int32_t>(letter + 1 - spec),
-                                    integer, out, capacity);
+    if (spec.bare && spec.letter == u'd') return crt::FormatPlainDecimal(integer, out, capacity);
+    return crt::FormatCommonInteger(crt::FormatRules::kMessage, spec, integer, out, capacity);
 }
 
-// One conversion (spec "%" through its letter, NUL-terminated) made by the
-// stream formatter and handed to the stream's output. Returns the number of
-// characters, or -1 when the piece cannot be encoded or a write failed (the
-// characters before the failing one stay written or gathered).
-int PrintToStream(platform::StreamOutput& output, const NxChar* spec, platform::FormatValue value);
+// One conversion made by the stream formatter and handed to the stream's
+// output. Returns the number of characters, or -1 when the piece cannot be
+// encoded or a write failed (the characters before the failing one stay
+// written or gathered).
+int PrintToStream(platform::StreamOutput& output, const crt::FormatSpec& spec, platform::FormatValue value);
 
-// The floating-point piece of `spec` (from "%" through its letter, `length`
-// characters): the spec narrowed byte by byte, formatted by the platform's
-// bounded formatter, and widened into `wide` (kPieceCapacity characters).
-// Returns the number of characters, or -1 when the spec is too long, the
-// formatter fails or the text does not fit.
-int32_t FormatFloatPiece(const NxChar* spec, int32_t length, double value, NxChar* wide);
+// The floating-point piece of a conversion of the double in `cell`:
+// formatted by the platform's bounded formatter from the record, and widened
+// into `wide` (kPieceCapacity characters). Returns the number of characters,
+// or -1 when the spec is too long, the formatter fails or the text does not
+// fit. (The cell is read here: a double handed over as two 32-bit halves
+// would be read back whole only after a stall.)
+int32_t FormatFloatPiece(const crt::FormatSpec& spec, const Cell* cell, NxChar* wide);
 
 }  // namespace nxio

@@ -1,7 +1,7 @@
 // The file formatting engine FormatToFile and io::fprintf: the walk of
 // format/walk.h with the stream rules and a writer that writes the pieces to
-// the stream of an io::file. Specs are handed to the stream formatter
-// as the script wrote them, so width and precision may have any number of
+// the stream of an io::file. Conversions are made by the stream formatter
+// from their records as the script wrote them, so width and precision may have any number of
 // digits and no buffer limits "%s"; every write that fails ends the call, and
 // what was written before stays.
 #include "core/error_catalogue.h"
@@ -17,8 +17,7 @@ constexpr FormatCodes kFprintfCodes = FormatCodesOf<errors::FprintfError>();
 
 // The stream of an io::file. One call's output is gathered by the platform
 // (platform::StreamOutput) and written before the call returns; texts and
-// runs are written as they stand, conversions with the script's own spec,
-// each ended in place for the write.
+// runs are written as they stand, conversions from their records.
 struct StreamWriter {
     static constexpr WalkRules kRules = WalkRules::kStream;
 
@@ -32,29 +31,29 @@ struct StreamWriter {
         if (platform::StreamOutputAscii(output, text, length)) return length;
         return Counted(platform::StreamOutputText(output, text, length));
     }
-    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
-        return WithCharacter(letter + 1, 0, [&] { return Counted(PrintToStream(output, spec, value)); });
+    int64_t Piece(const crt::FormatSpec& spec, platform::FormatValue value) {
+        return Counted(PrintToStream(output, spec, value));
     }
-    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
+    // Inlined in both places the walk calls it: "%d" is then the check of a
+    // constant.
+    __attribute__((always_inline)) int64_t Integer(const crt::FormatSpec& spec, uint64_t integer) {
         // "%d", whose characters are ASCII, straight into the gathered
         // bytes where they are the characters themselves.
-        if (letter == spec + 1 && *letter == u'd' && output.stream != nullptr) {
+        if (spec.bare && spec.letter == u'd' && output.stream != nullptr) {
             if (unsigned char* bytes = platform::StreamOutputAsciiRoom(output, crt::kPlainDecimalLength)) {
                 const int length = crt::FormatPlainDecimal(integer, bytes, crt::kPlainDecimalLength);
                 output.used += static_cast<size_t>(length);
                 return length;
             }
         }
-        // What PrintToStream makes of a common spec, without ending it
-        // in place and reading it again.
+        // A common spec's digits, made without the sink.
         NxChar digits[kPieceCapacity];
-        int length = crt::FormatCommonInteger(crt::FormatRules::kStream, spec, static_cast<int32_t>(letter + 1 - spec),
-                                              integer, digits, kPieceCapacity - 1);
+        int length = crt::FormatCommonInteger(crt::FormatRules::kStream, spec, integer, digits, kPieceCapacity - 1);
         if (length >= 0 && output.stream != nullptr) {
             digits[length] = 0;
             return Counted(platform::StreamOutputText(output, digits, length));
         }
-        return Piece(spec, letter, {integer, nullptr});
+        return Piece(spec, {integer, nullptr});
     }
     bool Settle() { return platform::FlushStreamOutput(output); }
 

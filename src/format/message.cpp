@@ -34,14 +34,14 @@ struct MessageWriter {
         output(text);
         return length;
     }
-    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
-        int32_t length = MakeMessagePiece(piece, spec, letter, value);
+    int64_t Piece(const crt::FormatSpec& spec, platform::FormatValue value) {
+        int32_t length = MakeMessagePiece(piece, spec, value);
         if (length >= 0) output(piece);
         return length;
     }
-    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
-        int32_t length = FormatCommonIntegerPiece(spec, letter, integer, piece, kPieceCapacity - 1);
-        if (length < 0) return Piece(spec, letter, {integer, nullptr});
+    int64_t Integer(const crt::FormatSpec& spec, uint64_t integer) {
+        int32_t length = FormatCommonIntegerPiece(spec, integer, piece, kPieceCapacity - 1);
+        if (length < 0) return Piece(spec, {integer, nullptr});
         piece[length] = 0;
         output(piece);
         return length;

@@ -91,24 +91,24 @@ struct TargetWriter {
         Put(text, textLength);
         return textLength;
     }
-    int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value) {
-        int32_t pieceLength = MakeMessagePiece(piece, spec, letter, value);
+    int64_t Piece(const crt::FormatSpec& spec, platform::FormatValue value) {
+        int32_t pieceLength = MakeMessagePiece(piece, spec, value);
         if (pieceLength >= 0) Put(piece, TextLength(piece));
         return pieceLength;
     }
-    int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer) {
+    int64_t Integer(const crt::FormatSpec& spec, uint64_t integer) {
         const int32_t room = capacity - length - 1;  // characters that fit before the NUL
         if (room >= 0) {
             const int32_t pieceRoom = room < kPieceCapacity - 1 ? room : kPieceCapacity - 1;
             NxChar* at = data + length;
-            int32_t pieceLength = FormatCommonIntegerPiece(spec, letter, integer, at, pieceRoom);
+            int32_t pieceLength = FormatCommonIntegerPiece(spec, integer, at, pieceRoom);
             if (pieceLength >= 0) {
                 at[pieceLength] = 0;
                 length += pieceLength;
                 return pieceLength;
             }
         }
-        return Piece(spec, letter, {integer, nullptr});
+        return Piece(spec, {integer, nullptr});
     }
     static bool Settle() { return true; }
 

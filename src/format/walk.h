@@ -107,9 +107,9 @@ struct FormatArguments {
 //       writer may end it there with a temporary NUL;
 //   int64_t Text(const NxChar* text, int64_t length);
 //       a NUL-terminated text of `length` characters, as it stands;
-//   int64_t Piece(NxChar* spec, NxChar* letter, platform::FormatValue value);
-//       one conversion made with the spec from "%" through `letter`;
-//   int64_t Integer(NxChar* spec, NxChar* letter, uint64_t integer);
+//   int64_t Piece(const crt::FormatSpec& spec, platform::FormatValue value);
+//       one conversion made from its record (crt::ParseFormatSpec);
+//   int64_t Integer(const crt::FormatSpec& spec, uint64_t integer);
 //       the same for an integer letter ("d i o u x X"), which a writer may
 //       make on a direct path of its own;
 // each returning the characters to add to the running count, or -1 when the
@@ -135,6 +135,7 @@ public:
 
 private:
     static constexpr bool kMessageRules = Writer::kRules == WalkRules::kMessage;
+    static constexpr crt::FormatRules kFormatRules = kMessageRules ? crt::FormatRules::kMessage : crt::FormatRules::kStream;
 
     FormatError Add(int64_t count) {
         if (count < 0) return FormatError::kPieceFailed;
@@ -143,8 +144,14 @@ private:
     }
 
     FormatError Walk(NxChar* format);
-    FormatError Convert(NxChar* spec, NxChar* letter, Cell* cell);
-    FormatError ConvertText(NxChar* spec, NxChar* letter, const NxChar* text, int64_t length);
+    FormatError Convert(const crt::FormatSpec& spec, Cell* cell);
+    FormatError ConvertObjectText(const crt::FormatSpec& spec, Cell* cell) {
+        int64_t length = 0;
+        const NxChar* text = StringObjectText(cell, &length);
+        if (text == nullptr) return FormatError::kNotStringObject;
+        return ConvertText(spec, text, length);
+    }
+    FormatError ConvertText(const crt::FormatSpec& spec, const NxChar* text, int64_t length);
 
     Writer& writer_;
     FormatArguments arguments_;
@@ -153,7 +160,6 @@ private:
 
 template <typename Writer>
 FormatError FormatWalk<Writer>::Walk(NxChar* format) {
-    constexpr SpecDigits digits = kMessageRules ? SpecDigits::kAtMostTwo : SpecDigits::kAny;
     int32_t next = arguments_.next;
     const NxChar* poolEnd = arguments_.pool.text + static_cast<int64_t>(arguments_.pool.max) + 1;
     NxChar* runStart = format;
@@ -170,10 +176,24 @@ FormatError FormatWalk<Writer>::Walk(NxChar* format) {
             if (FormatError error = Add(writer_.Run(runStart, p)); error != FormatError::kNone) return error;
         }
         if (next >= arguments_.count) return FormatError::kMissingArgument;
-        NxChar* letter = p[1] == u'd' ? p + 1 : FindConversionLetter(p + 1, digits);  // "%d" the most common
-        if (FormatError error = Convert(p, letter, &arguments_.cells[next]); error != FormatError::kNone) return error;
+        // Each conversion read once, here: "%d" and "%s", the most common,
+        // need no reading beyond their letter.
+        FormatError error;
+        if (p[1] == u'd') {
+            const uint64_t integer = IntegerValue(&arguments_.cells[next], callContext.flavour).integer;
+            error = Add(writer_.Integer(crt::kPlainDecimalSpec, integer));
+            p += 2;
+        } else if (p[1] == u's') {
+            error = ConvertObjectText(crt::kPlainTextSpec, &arguments_.cells[next]);
+            p += 2;
+        } else {
+            const crt::FormatSpec spec = crt::ParseFormatSpec(kFormatRules, p);
+            error = Convert(spec, &arguments_.cells[next]);
+            p = const_cast<NxChar*>(spec.letterAt) + 1;
+        }
+        if (error != FormatError::kNone) return error;
         ++next;
-        runStart = p = letter + 1;
+        runStart = p;
     }
     if (p > runStart) {  // ends with the format's own NUL
         if (FormatError error = Add(writer_.Run(runStart, p)); error != FormatError::kNone) return error;
@@ -182,36 +202,32 @@ FormatError FormatWalk<Writer>::Walk(NxChar* format) {
 }
 
 template <typename Writer>
-FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell) {
+FormatError FormatWalk<Writer>::Convert(const crt::FormatSpec& spec, Cell* cell) {
     const int32_t flavour = callContext.flavour;
-    NxChar c = *letter;
-    if (IsIntegerLetter(c)) return Add(writer_.Integer(spec, letter, IntegerValue(cell, flavour).integer));
-    if (IsFloatLetter(c)) {
-        NxChar piece[kPieceCapacity];
-        int32_t length = FormatFloatPiece(spec, static_cast<int32_t>(letter + 1 - spec), CellAsDouble(cell), piece);
-        if (length < 0) return FormatError::kPieceFailed;
-        return Add(writer_.Text(piece, length));
-    }
-    switch (c) {
-        case u'C':
-            return Add(writer_.Piece(spec, letter, CharacterValue(cell, flavour)));
-        case u'p':
-            return Add(writer_.Piece(spec, letter, PointerValue(cell)));
-        case u's': {
-            int64_t length = 0;
-            const NxChar* text = StringObjectText(cell, &length);
-            if (text == nullptr) return FormatError::kNotStringObject;
-            return ConvertText(spec, letter, text, length);
+    switch (spec.kind) {
+        case crt::LetterClass::kInteger:
+            return Add(writer_.Integer(spec, IntegerValue(cell, flavour).integer));
+        case crt::LetterClass::kFloat: {
+            NxChar piece[kPieceCapacity];
+            int32_t length = FormatFloatPiece(spec, cell, piece);
+            if (length < 0) return FormatError::kPieceFailed;
+            return Add(writer_.Text(piece, length));
         }
-        case u'S': {
+        case crt::LetterClass::kCharacter:
+            return Add(writer_.Piece(spec, CharacterValue(cell, flavour)));
+        case crt::LetterClass::kPointer:
+            return Add(writer_.Piece(spec, PointerValue(cell)));
+        case crt::LetterClass::kObjectText:
+            return ConvertObjectText(spec, cell);
+        case crt::LetterClass::kPoolText: {
             // A text with no NUL up to the pool's end is refused as an address
             // outside the pool: it could not be read whole.
             int32_t address = ReadInt32(cell, flavour);
             const StringPool& pool = arguments_.pool;
             if (!pool.Contains(address) || !PoolTextEnds(pool, address)) return FormatError::kBadTextAddress;
-            return ConvertText(spec, letter, arguments_.pool.text + address, -1);
+            return ConvertText(spec, arguments_.pool.text + address, -1);
         }
-        case u'n':
+        case crt::LetterClass::kCount:
             if (!writer_.Settle()) return FormatError::kPieceFailed;
             StoreInteger(cell, running_, flavour);
             return FormatError::kNone;
@@ -222,15 +238,19 @@ FormatError FormatWalk<Writer>::Convert(NxChar* spec, NxChar* letter, Cell* cell
 
 // "s" of an object text, "S" of a pool text (`length` -1: not measured yet).
 template <typename Writer>
-FormatError FormatWalk<Writer>::ConvertText(NxChar* spec, NxChar* letter, const NxChar* text, int64_t length) {
+FormatError FormatWalk<Writer>::ConvertText(const crt::FormatSpec& spec, const NxChar* text, int64_t length) {
     if constexpr (kMessageRules) {
-        NxChar before = letter[-1];
-        if (before == u'%') return Add(writer_.Text(text, length >= 0 ? length : TextLength(text)));  // any length
-        if (!IsWidthCharacter(before)) return FormatError::kBadLetter;         // "%-s", "%ls", "%hs"
+        if (spec.bare) return Add(writer_.Text(text, length >= 0 ? length : TextLength(text)));  // any length
+        if (!IsWidthCharacter(spec.letterAt[-1])) return FormatError::kBadLetter;  // "%-s", "%ls", "%hs"
     }
-    if (*letter == u's') return Add(writer_.Piece(spec, letter, TextValue(text)));
-    // The formatters take the pool text with "s"; the "S" goes back at once.
-    return WithCharacter(letter, u's', [&] { return Add(writer_.Piece(spec, letter, TextValue(text))); });
+    if (spec.kind == crt::LetterClass::kObjectText) return Add(writer_.Piece(spec, TextValue(text)));
+    // The formatters take the pool text with "s"; the "S" of the format
+    // stands as "s" while the piece is made (a text the formatter prints as
+    // it stands ends with it).
+    crt::FormatSpec asText = spec;
+    if (asText.letter == u'S') asText.letter = u's';
+    NxChar* letter = const_cast<NxChar*>(spec.letterAt);
+    return WithCharacter(letter, u's', [&] { return Add(writer_.Piece(asText, TextValue(text))); });
 }
 
 }  // namespace nxio

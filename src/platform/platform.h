@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "crt/printf/stream_output.h"
+#include "crt/printf/printf.h"
 #include "crt/printf/value.h"
 #include "crt/scanf/piece.h"
 #include "crt/scanf/room.h"
@@ -64,10 +65,13 @@ void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode);
 
 // ---- the digits of floating-point conversions ---------------------------------
 
-// sprintf_s / snprintf of one floating-point conversion into a narrow buffer.
-// Returns the length of the text, or a negative value on failure or when the
-// text with its NUL would not fit `size` bytes.
-int FormatNumber(char* buffer, size_t size, const char* spec, double value);
+// The text of one floating-point conversion ("e E f g G", read into its
+// record by crt::ParseFormatSpec) into a narrow buffer: the Windows run
+// time's bounded formatter given the conversion's characters, or on POSIX
+// the same text made from the record. Returns the length of the text, or a
+// negative value on failure or when the text with its NUL would not fit
+// `size` bytes.
+int FormatNumber(char* buffer, size_t size, const crt::FormatSpec& spec, double value);
 
 // ---- text read from streams and the decimal point of a scan --------------------
 

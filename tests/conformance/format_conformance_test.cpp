@@ -54,10 +54,24 @@ Piece RealMessagePiece(const NxChar* spec, const FormatValue& value) {
 // engine's print of the conversion on the platform's stream output).
 enum class Writer { kReal, kModule };
 
+// The spec read once into its record (a text the formatter prints as it
+// stands runs to the spec's end); an integer made on the direct path where
+// it is a common spec, as the engine's stream writer makes it.
 int ModuleStreamPrint(FILE* stream, bool binaryMode, const NxChar* spec, const FormatValue& value) {
     nxio::platform::StreamOutput output;
     nxio::platform::BeginStreamOutput(output, stream, binaryMode);
-    int count = nxio::PrintToStream(output, spec, value);
+    nxio::crt::FormatSpec record = nxio::crt::ParseFormatSpec(FormatRules::kStream, spec);
+    record.literalToNul = true;
+    NxChar digits[kPieceCapacity];
+    const int common =
+        nxio::crt::FormatCommonInteger(FormatRules::kStream, record, value.integer, digits, kPieceCapacity - 1);
+    int count;
+    if (common >= 0) {
+        digits[common] = 0;
+        count = nxio::platform::StreamOutputText(output, digits, common);
+    } else {
+        count = nxio::PrintToStream(output, record, value);
+    }
     return nxio::platform::FlushStreamOutput(output) ? count : -1;
 }
 

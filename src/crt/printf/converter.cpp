@@ -1,4 +1,4 @@
-// Turning a parsed spec and its value into characters: integers, the pointer,
+// Turning a conversion's record and its value into characters: integers, the pointer,
 // characters and strings, each with the padding rules of its formatter.
 #include <cstdint>
 
@@ -143,7 +143,7 @@ struct Number {
 };
 
 Number ReadNumber(FormatRules rules, const FormatSpec& spec, uint64_t integer) {
-    bool isSigned = spec.letter == u'd' || spec.letter == u'i';
+    const bool isSigned = kLetters.Of(spec.letter).isSigned;
     Number number;
     if (spec.size64) {
         number.negative = isSigned && static_cast<int64_t>(integer) < 0;
@@ -160,11 +160,7 @@ Number ReadNumber(FormatRules rules, const FormatSpec& spec, uint64_t integer) {
     return number;
 }
 
-unsigned BaseOf(NxChar letter) {
-    if (letter == u'o') return 8;
-    if (letter == u'x' || letter == u'X' || letter == u'p') return 16;
-    return 10;
-}
+unsigned BaseOf(NxChar letter) { return kLetters.Of(letter).base; }
 
 // wsprintfW: the precision counts the sign; "0" pads up to the width even with
 // a precision; a "0x" prefix stands outside the width; "p" is 8 zero-padded
@@ -198,7 +194,7 @@ void ConvertMessageInteger(FormatSpec spec, const FormatValue& value, FormatSink
 // that have none ("%#.0o" of 0 prints nothing).
 void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, FormatSink& sink) {
     Number number = ReadNumber(FormatRules::kStream, spec, value.integer);
-    bool isSigned = spec.letter == u'd' || spec.letter == u'i';
+    const bool isSigned = kLetters.Of(spec.letter).isSigned;
     NxChar sign = 0;
     if (number.negative) sign = u'-';
     else if (isSigned && Has(spec, kPlusSign)) sign = u'+';
@@ -212,7 +208,7 @@ void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, Form
         if (spec.letter == u'x') prefix = NX_TEXT("0x");
         if (spec.letter == u'X') prefix = NX_TEXT("0X");
     }
-    if (Has(spec, kAlternate) && spec.letter == u'o' && precisionZeros == 0 && digits.length > 0 &&
+    if (Has(spec, kAlternate) && BaseOf(spec.letter) == 8 && precisionZeros == 0 && digits.length > 0 &&
         digits.text[0] != u'0') {
         precisionZeros = 1;
     }
@@ -231,14 +227,16 @@ void ConvertStreamInteger(const FormatSpec& spec, const FormatValue& value, Form
 
 // A letter the rules do not know. wsprintfW prints the text from that
 // character on as it stands, after (when not left-aligned) as many spaces as
-// the width exceeds the precision; fwprintf prints the text alone.
-void ConvertUnknown(FormatRules rules, const FormatSpec& spec, FormatSink& sink) {
-    if (rules == FormatRules::kMessage && !Has(spec, kLeftAlign)) {
-        sink.Repeat(u' ', Excess(spec.width, spec.precision < 0 ? 0 : spec.precision));
-    }
+// the width exceeds the precision (where the parser says so); fwprintf
+// prints the text alone.
+void ConvertUnknown(const FormatSpec& spec, FormatSink& sink) {
+    if (spec.literalPadded) sink.Repeat(u' ', Excess(spec.width, spec.precision < 0 ? 0 : spec.precision));
     if (spec.literal == nullptr) return;
-    Text text = MeasureWide(spec.literal, -1);
-    sink.Put(text.wide, text.length);
+    const NxChar* end = spec.letterAt[0] == 0 ? spec.letterAt : spec.letterAt + 1;
+    if (spec.literalToNul) {
+        while (*end != 0) ++end;
+    }
+    sink.Put(spec.literal, static_cast<int32_t>(end - spec.literal));
 }
 
 // Windows-1252 in its range 0x80..0x9F; the bytes it leaves undefined keep
@@ -268,36 +266,44 @@ NxChar WidenByte(FormatRules rules, unsigned char byte) {
 }
 
 void ConvertSpec(FormatRules rules, const FormatSpec& spec, const FormatValue& value, FormatSink& sink) {
-    switch (spec.letter) {
-        case u'd': case u'i': case u'o': case u'u': case u'x': case u'X':
-            if (rules == FormatRules::kMessage) ConvertMessageInteger(spec, value, sink);
+    if (spec.letter == 0) {
+        ConvertUnknown(spec, sink);
+        return;
+    }
+    const bool message = rules == FormatRules::kMessage;
+    switch (kLetters.Of(spec.letter).kind) {
+        case LetterClass::kInteger:
+            if (message) ConvertMessageInteger(spec, value, sink);
             else ConvertStreamInteger(spec, value, sink);
             break;
-        case u'p':
-            if (rules == FormatRules::kMessage) ConvertMessageInteger(spec, value, sink);
+        case LetterClass::kPointer:
+            if (message) ConvertMessageInteger(spec, value, sink);
             else ConvertStreamPointer(spec, value, sink);
             break;
-        case u'c': case u'C':
+        case LetterClass::kCharacter:
             ConvertCharacter(rules, spec, value, sink);
             break;
-        case u's': case u'S':
+        default:  // "s", "S": the letters the formatters know are these
             ConvertString(rules, spec, value, sink);
-            break;
-        default:
-            ConvertUnknown(rules, spec, sink);
             break;
     }
 }
 
-int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value) {
+int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const FormatSpec& spec, const FormatValue& value) {
     if (buffer == nullptr || capacity <= 0) return -1;
     FormatSink sink(buffer, capacity);
-    ConvertSpec(rules, ParseFormatSpec(rules, spec), value, sink);
+    ConvertSpec(rules, spec, value, sink);
     if (!sink.Finish()) {
         buffer[0] = 0;
         return -1;
     }
     return static_cast<int>(sink.count());
+}
+
+int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value) {
+    FormatSpec parsed = ParseFormatSpec(rules, spec);
+    parsed.literalToNul = true;
+    return FormatToBuffer(rules, buffer, capacity, parsed, value);
 }
 
 }  // namespace nxio::crt

@@ -1,8 +1,9 @@
 // The module's own formatter over 16-bit text, used where the platform has no
 // wide formatter with the Windows conventions. It formats one conversion spec
 // ("%" through its letter) with one value, in three steps that are each a pure
-// function of their inputs: ParseFormatSpec reads the spec text into a
-// FormatSpec, ConvertSpec turns spec and value into characters and hands them
+// function of their inputs: ParseFormatSpec reads the spec text once into a
+// FormatSpec (the one record of a conversion, which the engines' walk reads
+// too), ConvertSpec turns spec and value into characters and hands them
 // to a FormatSink, which either fills a bounded buffer or passes chunks on to
 // a flush function (a stream).
 //
@@ -35,24 +36,126 @@ enum FormatFlag : uint8_t {
     kZeroPad = 16,    // "0"
 };
 
-// One parsed conversion spec.
-struct FormatSpec {
-    uint8_t flags = 0;
-    int32_t width = 0;        // 0 when none was given
-    int32_t precision = -1;   // -1 when none was given; "." alone gives 0
-    bool shortSize = false;   // "h"
-    bool longSize = false;    // "l"
-    bool size64 = false;      // "I64"
-    NxChar letter = 0;        // the conversion letter; 0 when it is not one the rules know
-    // For an unknown letter: the text from that character to the end of the
-    // spec, which the formatter prints as it stands.
-    const NxChar* literal = nullptr;
+// What a conversion letter is: the class that tells how its value cell is
+// read and which path makes its piece.
+enum class LetterClass : uint8_t {
+    kNone,        // no conversion letter (or one the walk of a format refuses)
+    kInteger,     // "d i o u x X": the 64-bit integer
+    kFloat,       // "e E f g G": the 8 bytes as a double, made by the platform's number text
+    kCharacter,   // "C" ("c" for the formatters alone)
+    kPointer,     // "p"
+    kObjectText,  // "s": the text of a string object
+    kPoolText,    // "S": a text of the string pool, handed to the formatters as "s"
+    kCount,       // "n": the running count stored
 };
 
-// Parses a NUL-terminated spec that starts with "%". Reading stops at the
-// conversion letter (or at the first character that cannot be one), so nothing
-// past the spec's NUL is looked at.
-FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec);
+// Who takes a letter: the walk of a format (the gate of what is a
+// conversion at all) and the formatter of each rule set (a letter it does
+// not know it prints as text).
+enum LetterTaker : uint8_t {
+    kTakenByWalk = 1,
+    kKnownToMessage = 2,
+    kKnownToStream = 4,
+};
+
+struct LetterEntry {
+    LetterClass kind = LetterClass::kNone;
+    uint8_t takers = 0;                         // LetterTaker bits
+    LetterClass walkKind = LetterClass::kNone;  // the kind where the walk takes the letter, else kNone
+    uint8_t base = 0;                           // the digits' base of an integer or pointer letter
+    bool isSigned = false;                      // "d" and "i": the value read as signed
+};
+
+// The one table of the conversion letters, indexed by the character (the
+// letters are ASCII; every other character is no letter).
+struct LetterTable {
+    LetterEntry entries[128];
+
+    constexpr LetterTable() : entries{} {
+        constexpr uint8_t kAll = kTakenByWalk | kKnownToMessage | kKnownToStream;
+        Set(u"di", {LetterClass::kInteger, kAll, {}, 10, true});
+        Set(u"u", {LetterClass::kInteger, kAll, {}, 10, false});
+        Set(u"xX", {LetterClass::kInteger, kAll, {}, 16, false});
+        Set(u"o", {LetterClass::kInteger, kTakenByWalk | kKnownToStream, {}, 8, false});  // no octal in messages
+        Set(u"eEfgG", {LetterClass::kFloat, kTakenByWalk});
+        Set(u"C", {LetterClass::kCharacter, kAll});
+        Set(u"c", {LetterClass::kCharacter, kKnownToMessage | kKnownToStream});  // refused by the walk
+        Set(u"p", {LetterClass::kPointer, kAll, {}, 16, false});
+        Set(u"s", {LetterClass::kObjectText, kAll});
+        Set(u"S", {LetterClass::kPoolText, kAll});
+        Set(u"n", {LetterClass::kCount, kTakenByWalk});
+    }
+    constexpr void Set(const char16_t* letters, LetterEntry entry) {
+        if ((entry.takers & kTakenByWalk) != 0) entry.walkKind = entry.kind;
+        for (; *letters != 0; ++letters) entries[*letters] = entry;
+    }
+    // Every character from 128 on is no letter, as the NUL is not.
+    constexpr const LetterEntry& Of(NxChar c) const { return entries[c < 128 ? c : 0]; }
+};
+inline constexpr LetterTable kLetters{};
+
+// One conversion, read once from its "%" (ParseFormatSpec): what the walk of
+// a format needs (where the letter stands and its class, under the walk's
+// own grammar) and what the formatter of the rules reads from the same
+// characters. The two grammars differ under the message rules: the walk
+// admits one flag out of "-", "+", " ", "#" and at most two width and
+// precision digits, the formatter its flags "-", "#", "0" in that order and
+// one size prefix; where the formatter meets a character it does not know
+// ("+", " ", the "I" of "lI64", the letter "o") it prints the text from
+// there on as it stands (`literal`).
+struct FormatSpec {
+    uint8_t flags = 0;           // FormatFlag bits as written ("+" and " " also where the formatter prints them)
+    bool shortSize = false;      // "h"
+    bool longSize = false;       // "l"
+    bool size64 = false;         // "I64", as the formatter reads it
+    bool bare = false;           // nothing between "%" and the letter
+    LetterClass kind = LetterClass::kNone;  // the walk's class of the letter; kNone: not a conversion
+    uint8_t widthDigits = 0;     // the digits the formatter read for the width (up to 255)
+    uint8_t precisionDigits = 0; // and for the precision
+    NxChar letter = 0;           // the formatter's conversion letter; 0 when it prints `literal`
+    // For a character the formatter does not know: whether it pads the text
+    // by as much as the width exceeds the precision (it read them before the
+    // text), and whether the text runs to the spec's NUL (a spec formatted on
+    // its own) instead of through the letter (a conversion in place).
+    bool literalPadded = false;
+    bool literalToNul = false;
+    int32_t width = 0;           // 0 when none was given; at most INT32_MAX
+    int32_t precision = -1;      // -1 when none was given; "." alone gives 0
+    const NxChar* percent = nullptr;   // the "%"
+    const NxChar* letterAt = nullptr;  // the character in the place of the letter; the piece ends after it
+    // The text the formatter prints as it stands, from here; null when it
+    // knows every character of the spec.
+    const NxChar* literal = nullptr;
+
+    // Characters from the "%" through the letter.
+    int32_t length() const { return static_cast<int32_t>(letterAt + 1 - percent); }
+};
+// Small enough to be cleared by plain stores (a larger block is cleared by a
+// slow string store on this target), since one is made for most conversions.
+static_assert(sizeof(FormatSpec) <= 32, "the conversion record grew");
+
+// Reads the conversion at `spec` (its "%"; a spec without one is read from
+// its first character). Reading stops at the letter, or at the first
+// character that cannot be one, so nothing past a NUL is looked at.
+FormatSpec ParseMessageConversion(const NxChar* spec);  // the two halves, one per rule set
+FormatSpec ParseStreamConversion(const NxChar* spec);
+inline FormatSpec ParseFormatSpec(FormatRules rules, const NxChar* spec) {
+    return rules == FormatRules::kMessage ? ParseMessageConversion(spec) : ParseStreamConversion(spec);
+}
+
+// The record of "%d" or "%s" with nothing between "%" and the letter, the
+// most common specs, the same under both rules; the walk of a format takes
+// it for them without reading further (the pointers are left null: the
+// piece is the two characters at the "%").
+constexpr FormatSpec PlainSpec(NxChar letter, LetterClass kind) {
+    FormatSpec spec;
+    spec.bare = true;
+    spec.letter = letter;
+    spec.kind = kind;
+    return spec;
+}
+inline constexpr FormatSpec kPlainDecimalSpec = PlainSpec(u'd', LetterClass::kInteger);
+inline constexpr FormatSpec kPlainTextSpec = PlainSpec(u's', LetterClass::kObjectText);
 
 // Receives the characters of a conversion. With a flush function the
 // characters are collected in `buffer` and handed on whenever it is full and
@@ -95,20 +198,20 @@ void ConvertSpec(FormatRules rules, const FormatSpec& spec, const FormatValue& v
 // Formats one conversion into `buffer` of `capacity` characters (NUL
 // included). Returns the number of characters stored without the NUL, or -1
 // when the piece does not fit.
+int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const FormatSpec& spec, const FormatValue& value);
+// The same for a NUL-terminated spec text; a literal the formatter prints
+// runs to its NUL.
 int FormatToBuffer(FormatRules rules, NxChar* buffer, int capacity, const NxChar* spec, const FormatValue& value);
 
 // The direct path of the common integer specs: "d", "i", "u", "x", "X" (and
 // "o" under the stream rules) with the rules' flags and size prefixes and a
-// width and precision of at most three digits each, the spec ending at its
-// letter. Writes the same characters as ConvertSpec to `out` (no NUL) and
-// returns their count; returns -1, having written nothing useful, for any
-// other spec or a text of more than `capacity` characters, which the general
-// path then makes.
+// width and precision of at most three digits each. Writes the same
+// characters as ConvertSpec to `out` (no NUL) and returns their count;
+// returns -1, having written nothing useful, for any other spec or a text of
+// more than `capacity` characters, which the general path then makes.
+int FormatCommonInteger(FormatRules rules, const FormatSpec& spec, uint64_t integer, NxChar* out, int capacity);
+// The same for a NUL-terminated spec text, which must end at its letter.
 int FormatCommonInteger(FormatRules rules, const NxChar* spec, uint64_t integer, NxChar* out, int capacity);
-// The same for the spec of `specLength` characters at `spec` ("%" through its
-// letter, in place in a longer text: nothing from spec[specLength] on is read).
-int FormatCommonInteger(FormatRules rules, const NxChar* spec, int32_t specLength, uint64_t integer, NxChar* out,
-                        int capacity);
 
 // The digit pairs "00" to "99".
 inline constexpr char kDigitPairs[] =

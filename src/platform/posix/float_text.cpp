@@ -33,59 +33,11 @@ constexpr int kDigitCapacity = 192;
 // characters for "f", 1 + 1 + 120 + 5 for "e".
 constexpr int kBodyCapacity = 256;
 constexpr double kFirstUnfixed = 1e60;  // the generator's limit for "f"
-constexpr int kMaxWidthDigits = 6;      // a wider field never fits a piece
-constexpr int kMaxPrecisionDigits = 4;
+constexpr int kMaxWidth = 999999;  // a wider field never fits a piece
+constexpr int kMaxPrecision = 9999;
 // 5^22 is the largest power of five below 2^53: a halfway value at a place
 // of 10^23 or more would need a significand divisible by 5^23.
 constexpr int kMaxPowerOfFive = 22;
-
-struct Conversion {
-    bool left = false;       // '-'
-    bool plus = false;       // '+'
-    bool space = false;      // ' '
-    bool alternate = false;  // '#'
-    bool zero = false;       // '0'
-    int width = 0;
-    int precision = -1;  // none given
-    char letter = 0;
-};
-
-// Reads up to `limit` decimal digits; false for more.
-bool ReadNumber(const char*& p, int limit, int* number) {
-    *number = 0;
-    for (int count = 0; *p >= '0' && *p <= '9'; ++p, ++count) {
-        if (count == limit) return false;
-        *number = *number * 10 + (*p - '0');
-    }
-    return true;
-}
-
-// Reads "%[-+ #0]...[width][.precision]letter" and nothing else.
-bool ParseConversion(const char* format, Conversion* conversion) {
-    const char* p = format;
-    if (*p++ != '%') return false;
-    for (;; ++p) {
-        switch (*p) {
-            case '-': conversion->left = true; continue;
-            case '+': conversion->plus = true; continue;
-            case ' ': conversion->space = true; continue;
-            case '#': conversion->alternate = true; continue;
-            case '0': conversion->zero = true; continue;
-            default: break;
-        }
-        break;
-    }
-    if (!ReadNumber(p, kMaxWidthDigits, &conversion->width)) return false;
-    if (*p == '.') {
-        ++p;
-        if (!ReadNumber(p, kMaxPrecisionDigits, &conversion->precision)) return false;
-    }
-    switch (*p) {
-        case 'e': case 'E': case 'f': case 'g': case 'G': conversion->letter = *p; break;
-        default: return false;
-    }
-    return p[1] == 0;
-}
 
 // The C library's printf rounds in the current rounding mode; only rounding
 // to nearest is taken here. On x86 the C library reads the mode from the x87
@@ -231,7 +183,7 @@ int WriteExponent(const Digits& digits, int precision, bool pointAlways, bool tr
 constexpr double kSmallFixedLimit = 2147483648.0;  // 2^31
 constexpr int kSmallFixedPrecision = 9;            // 10^9 < 2^30
 
-int WriteSmallFixed(double magnitude, int precision, bool pointAlways, char point, char* out) {
+__attribute__((noinline)) int WriteSmallFixed(double magnitude, int precision, bool pointAlways, char point, char* out) {
     static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     const uint32_t scale = kPowers[precision];
     auto [significand, exponent] = Decompose(magnitude);
@@ -294,7 +246,7 @@ int WriteSmallFixed(double magnitude, int precision, bool pointAlways, char poin
 }
 
 // The text of the magnitude without sign and padding, or -1 when declined.
-int WriteBody(const Conversion& conversion, double magnitude, char point, char* out) {
+int WriteBody(const FloatConversion& conversion, double magnitude, char point, char* out) {
     const bool upper = conversion.letter == 'E' || conversion.letter == 'G';
     const char exponentLetter = upper ? 'E' : 'e';
     int precision = conversion.precision < 0 ? 6 : conversion.precision;
@@ -337,11 +289,45 @@ int WriteBody(const Conversion& conversion, double magnitude, char point, char* 
     }
 }
 
+// Writes the decimal digits of a non-negative value at p; returns the end.
+char* AppendNumber(char* p, int value) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *p++ = digits[--count];
+    return p;
+}
+
 }  // namespace
 
-int FormatFloatText(char* buffer, size_t size, const char* format, double value) {
-    Conversion conversion;
-    if (!ParseConversion(format, &conversion) || !std::isfinite(value) || !RoundsToNearest()) {
+bool WriteFloatFormat(const FloatConversion& conversion, char* format, size_t size) {
+    // "%", five flags, two numbers of at most ten digits, ".", the letter, NUL.
+    if (size < 32) return false;
+    char* p = format;
+    *p++ = '%';
+    if (conversion.left) *p++ = '-';
+    if (conversion.plus) *p++ = '+';
+    if (conversion.space) *p++ = ' ';
+    if (conversion.alternate) *p++ = '#';
+    if (conversion.zero) *p++ = '0';
+    if (conversion.width > 0) p = AppendNumber(p, conversion.width);
+    if (conversion.precision >= 0) {
+        *p++ = '.';
+        p = AppendNumber(p, conversion.precision);
+    }
+    *p++ = conversion.letter;
+    *p = 0;
+    return true;
+}
+
+int FormatFloatText(char* buffer, size_t size, const FloatConversion& conversion, double value) {
+    const bool floatLetter =
+        crt::kLetters.Of(static_cast<unsigned char>(conversion.letter)).kind == crt::LetterClass::kFloat;
+    if (!floatLetter || conversion.width > kMaxWidth || conversion.precision > kMaxPrecision ||
+        !std::isfinite(value) || !RoundsToNearest()) {
         return kFloatTextDeclined;
     }
     // The point of LC_NUMERIC, as printf writes it; one byte only.

@@ -13,26 +13,18 @@ void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
     crt::BeginStreamOutput(output, stream, binaryMode, !binaryMode && posix::AsciiEncodesAsItself());
 }
 
-int FormatNumber(char* buffer, size_t size, const char* spec, double value) {
-    // The Windows run time ignores the size prefixes "h", "l" and "I64" of a
-    // floating-point spec; the C library would read "I" as a flag of its own,
-    // so they are dropped before the spec is handed over.
-    char plain[100];
-    size_t length = 0;
-    for (const char* p = spec; *p != 0; ++p) {
-        if (*p == 'h' || *p == 'l') continue;
-        if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-            p += 2;
-            continue;
-        }
-        if (length + 1 >= sizeof plain) return -1;
-        plain[length++] = *p;
-    }
-    plain[length] = 0;
+int FormatNumber(char* buffer, size_t size, const crt::FormatSpec& spec, double value) {
     // The own text where it is sure to be the C library's; snprintf for the
     // rest (NaN and infinities, very long texts, other locales' points).
-    int result = posix::FormatFloatText(buffer, size, plain, value);
+    const posix::FloatConversion conversion = posix::FloatConversionOf(spec);
+    int result = posix::FormatFloatText(buffer, size, conversion, value);
     if (result != posix::kFloatTextDeclined) return result;
+    // The Windows run time ignores the size prefixes "h", "l" and "I64" of a
+    // floating-point spec; the C library would read "I" as a flag of its
+    // own, so the spec handed over is made of flags, width, precision and
+    // letter alone.
+    char plain[64];
+    if (!posix::WriteFloatFormat(conversion, plain, sizeof plain)) return -1;
     result = std::snprintf(buffer, size, plain, value);
     if (result < 0 || static_cast<size_t>(result) >= size) return -1;
     return result;

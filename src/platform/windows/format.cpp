@@ -24,10 +24,18 @@ void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode) {
     crt::BeginStreamOutput(output, stream, binaryMode, true, &kRunTimeOutput);
 }
 
-int FormatNumber(char* buffer, size_t size, const char* spec, double value) {
+int FormatNumber(char* buffer, size_t size, const crt::FormatSpec& spec, double value) {
+    // The conversion's characters as the script wrote them, size prefixes
+    // included (the run time ignores them for a floating-point letter); they
+    // are ASCII, one byte each.
+    char narrow[128];
+    const int32_t length = spec.length();
+    if (length < 0 || length >= static_cast<int32_t>(sizeof narrow)) return -1;
+    for (int32_t i = 0; i < length; ++i) narrow[i] = static_cast<char>(spec.percent[i] & 0xFF);
+    narrow[length] = 0;
     // _TRUNCATE makes a text that does not fit a result of -1 instead of a call
     // of the invalid-parameter handler.
-    return _snprintf_s(buffer, size, _TRUNCATE, spec, value);
+    return _snprintf_s(buffer, size, _TRUNCATE, narrow, value);
 }
 
 }  // namespace nxio::platform
