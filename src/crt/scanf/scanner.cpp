@@ -1,6 +1,6 @@
 // The scanner's directive loop and its entry points: white space, literal
 // characters and one conversion at a time, each parsed into a ScanDirective
-// (directive.h) and handed on its letter to its field reader (converters.h);
+// (directive.h) and handed by its letter's class to its field reader (converters.h);
 // and the scan of a whole format, piece after piece, over one input.
 #include <type_traits>
 
@@ -46,13 +46,13 @@ __attribute__((always_inline)) inline int ScanDirectives(ScanInput<Reader>& inpu
             continue;
         }
         ScanDirective d;
-        f = ParseDirective(f + 1, &d);
-        if (d.letter == 0) break;  // the format ended inside the directive
-        if (!IsConversionLetter(d.letter)) {
+        f = format + ReadDirective<Grammar::kScanner>(format, static_cast<int32_t>(f - format), &d);
+        if (d.read == 0) break;  // the format ended inside the directive
+        if (d.kind == LetterClass::kLiteral) {
             // "%%", and any letter that is no conversion, match that character
             // after white space.
             int32_t unit = input.NextAfterSpace();
-            if (unit != d.letter) {
+            if (unit != d.read) {
                 input.Back(unit);
                 return assigned;
             }
@@ -63,7 +63,7 @@ __attribute__((always_inline)) inline int ScanDirectives(ScanInput<Reader>& inpu
             if (used == targetCount) break;
             target = targets[used++];
         }
-        if (d.letter == 'n') {
+        if (d.kind == LetterClass::kCount) {
             const auto count = static_cast<int32_t>(input.consumed() - start);
             StoreIntegerBytes(target, static_cast<uint64_t>(static_cast<int64_t>(count)), d.size);
             continue;  // not an assignment
@@ -94,7 +94,7 @@ int ScanUnits(StreamReader reader, const NxChar* format, void* const* targets, i
 namespace {
 
 template <class Reader>
-int ScanOwnPieceText(ScanInput<Reader>& input, const ScanPiece& piece, void* target, NxChar decimalPoint,
+int ScanOwnPieceText(ScanInput<Reader>& input, const ScanDirective& piece, void* target, NxChar decimalPoint,
                      ScanRoom* room) {
     constexpr bool kTextScan = std::is_same_v<Reader, TextReader>;
     PieceText own(piece, kTextScan);
@@ -106,12 +106,12 @@ int ScanOwnPieceText(ScanInput<Reader>& input, const ScanPiece& piece, void* tar
 
 }  // namespace
 
-int ScanPieceText(ScanInput<TextReader>& input, const ScanPiece& piece, void* target, NxChar decimalPoint,
+int ScanPieceText(ScanInput<TextReader>& input, const ScanDirective& piece, void* target, NxChar decimalPoint,
                   ScanRoom* room) {
     return ScanOwnPieceText(input, piece, target, decimalPoint, room);
 }
 
-int ScanPieceText(ScanInput<StreamReader>& input, const ScanPiece& piece, void* target, NxChar decimalPoint,
+int ScanPieceText(ScanInput<StreamReader>& input, const ScanDirective& piece, void* target, NxChar decimalPoint,
                   ScanRoom* room) {
     return ScanOwnPieceText(input, piece, target, decimalPoint, room);
 }
