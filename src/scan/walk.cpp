@@ -42,7 +42,8 @@ std::nullptr_t Refuse(int32_t* error, int32_t code) {
 
 // The checks of a "wchar_s" target before its room: an object of that type,
 // and not the source scanned.
-inline NxArrayRecord* CheckedStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
+__attribute__((always_inline)) inline NxArrayRecord* CheckedStringObject(const ScanEngine& engine, Cell* cell,
+                                                                        int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr) return Refuse(error, errors.notString);
@@ -60,8 +61,8 @@ inline bool HoldsTheRest(const ScanEngine& engine, int32_t units, const NxChar* 
 }
 
 // The room of a checked target, made as big as the engine names.
-NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const ScanStep& at, NxArrayRecord* object,
-                              int32_t* error) {
+__attribute__((noinline)) NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const ScanStep& at,
+                                                        NxArrayRecord* object, int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
     // Measured within the object's capacity first: a text that fits is not
     // read further; one told only as longer (capacity + 1) is measured in
@@ -79,8 +80,9 @@ NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const ScanStep& at, NxAr
 
 // A "wchar_s" target made big enough for the room the engine names; when it
 // cannot name one, the object grows as the field arrives (ObjectRoom).
-NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const ScanStep& at, Cell* cell,
-                                   int32_t* error) {
+__attribute__((always_inline)) inline NxArrayRecord* PrepareStringObject(const ScanEngine& engine,
+                                                                        const ScanStep& at, Cell* cell,
+                                                                        int32_t* error) {
     NxArrayRecord* object = CheckedStringObject(engine, cell, error);
     if (object == nullptr || HoldsTheRest(engine, object->header[1], at.unread)) return object;
     return GiveStringRoom(engine, at, object, error);
@@ -162,8 +164,8 @@ struct Walk {
     ObjectRoom objectRoom;
 
     // The hooks of the scan (see crt::WalkPieces), defined below.
-    inline bool Prepare(ScanStep* step);
-    inline bool Apply(const ScanStep& step, int result);
+    __attribute__((always_inline)) inline bool Prepare(ScanStep* step);
+    __attribute__((always_inline)) inline bool Apply(const ScanStep& step, int result);
 
 private:
     // The result rules of a stored conversion (1) or the end of the scan.
@@ -186,55 +188,52 @@ bool Stop(Walk* walk, int64_t result) {
 inline bool Walk::Ready(ScanStep* step, void* target) {
     const ScanDirective& d = step->directive;
     if (target == nullptr) {
-        cellIndex += d.cells;
+        cellIndex += d.row.cells;
         return true;
     }
     step->target = target;
-    const bool stringTarget = d.target == TargetKind::kStringObject || d.target == TargetKind::kPoolPair;
+    const bool stringTarget = d.row.target == TargetKind::kStringObject || d.row.target == TargetKind::kPoolPair;
     step->room = stringTarget && engine.kind->boundedStores ? &room : nullptr;
-    rule = d.result;
+    rule = d.row.result;
     size = d.size;
-    cellsUsed = d.cells;
+    cellsUsed = d.row.cells;
     return true;
 }
 
 // Before the piece of the conversion of `step` is read: the checks and the
 // target, or "%n" stored at once, all by the record's target kind. The
-// number letters, whose target is the cell, are made ready here; the others
-// in PrepareOther.
-bool Walk::Prepare(ScanStep* step) {
+// cells and string objects are made ready here; the others in PrepareOther.
+inline bool Walk::Prepare(ScanStep* step) {
     if (cellIndex > n) return Stop(this, Fail(engine.kind->errors.noCell));
     Cell* cell = &cells[cellIndex];
-    switch (step->directive.target) {
+    switch (step->directive.row.target) {
         case TargetKind::kZeroedCell:
             ZeroCell(cell);
             return Ready(step, cell);
         case TargetKind::kCell:
             return Ready(step, cell);
+        case TargetKind::kStringObject: {
+            void* target = StringObjectTarget(step, cell);
+            return target != nullptr && Ready(step, target);
+        }
         default:
             return PrepareOther(step, cell);
     }
 }
 
-// The targets that are not the cell as it stands: the local character,
-// "n", the string objects and the pool targets; a refused conversion is an
-// error.
+// The targets that are neither a cell nor a string object: the local
+// character, "n" and the pool targets; a refused conversion is an error.
 bool Walk::PrepareOther(ScanStep* step, Cell* cell) {
     const WalkErrors& errors = engine.kind->errors;
     const ScanDirective& d = step->directive;
     int32_t error = 0;
-    switch (d.target) {
+    switch (d.row.target) {
         case TargetKind::kCharacterLocal:
             std::memset(character, 0, sizeof character);
             return Ready(step, character);
         case TargetKind::kCount:
             StoreInteger(cell, engine.kind->position(engine.context, *step), flavour);
             return Ready(step, nullptr);
-        case TargetKind::kStringObject: {
-            void* target = StringObjectTarget(step, cell);
-            if (target == nullptr) return false;
-            return Ready(step, target);
-        }
         case TargetKind::kPoolPair: {
             if (cellIndex + 1 > n) return Stop(this, Fail(errors.noCell));
             NxChar* target = PreparePoolTarget(engine, *step, pool, cell, &error);
@@ -246,7 +245,7 @@ bool Walk::PrepareOther(ScanStep* step, Cell* cell) {
                 if (format == nullptr) return Stop(this, Fail(errors.growth));
                 const ptrdiff_t moved = format - d.format;
                 step->directive.format = format;  // the scanner goes on in the copy
-                if (d.setBegin != nullptr) {
+                if (d.setStart >= 0) {
                     step->directive.setBegin += moved;
                     step->directive.setEnd += moved;
                 }
@@ -261,7 +260,7 @@ bool Walk::PrepareOther(ScanStep* step, Cell* cell) {
 
 // In a text scan a target that holds the rest of the text needs no room
 // measured (HoldsTheRest); the room is told then only for a bounded scan.
-inline void* Walk::StringObjectTarget(ScanStep* step, Cell* cell) {
+__attribute__((always_inline)) inline void* Walk::StringObjectTarget(ScanStep* step, Cell* cell) {
     int32_t error = 0;
     NxArrayRecord* object = PrepareStringObject(engine, *step, cell, &error);
     if (object == nullptr) {
@@ -276,7 +275,7 @@ inline void* Walk::StringObjectTarget(ScanStep* step, Cell* cell) {
 }
 
 // After the piece was read: the result rules.
-bool Walk::Apply(const ScanStep& step, int result) {
+inline bool Walk::Apply(const ScanStep& step, int result) {
     const WalkErrors& errors = engine.kind->errors;
     if (result == crt::kNoPieceMemory) return Stop(this, Fail(errors.growth));
     // A field cut for want of room is a failure, never a conversion stored:

@@ -112,21 +112,18 @@ inline const ScanLetter& ScanLetterOf(NxChar letter) {
 // from the letter table, how it is read and stored.
 // (Laid out small: the loops make one per conversion.)
 struct ScanDirective {
-    const NxChar* format = nullptr;  // the whole format (the walk may move it to a copy of the same text)
-    int32_t start = 0;     // the walk: the piece's first character
-    int32_t percent = 0;   // the "%"
-    int32_t letter = 0;    // the letter (a set form's closing character)
+    const NxChar* format;  // the whole format (the walk may move it to a copy of the same text)
+    int32_t start;         // the walk: the piece's first character
+    int32_t percent;       // the "%"
+    int32_t letter;        // the letter (a set form's closing character)
     int32_t setStart = -1; // the "[" or "<" of a set form, else -1
-    const NxChar* setBegin = nullptr;  // a set: the members, after any "^"
-    const NxChar* setEnd = nullptr;
+    const NxChar* setBegin;  // a set: the members, after any "^"
+    const NxChar* setEnd;
+    // The letter table's row: for the walk, that of the letter as written
+    // with the class, width and integer form of the letter read.
+    ScanLetter row;
+    NxChar read;           // the letter as the scanner reads it (0: the format ended inside the directive)
     int32_t width = 0;     // 0: none
-    NxChar read = 0;       // the letter as the scanner reads it (0: the format ended inside the directive)
-    LetterClass kind = LetterClass::kLiteral;
-    IntegerForm form = IntegerForm::kDecimal;
-    bool wide = false;         // ScanLetter::wide of the letter read
-    TargetKind target = TargetKind::kRefused;
-    ResultRule result = ResultRule::kNone;
-    uint8_t cells = 0;
     StoreSize size = StoreSize::kDefault;
     bool suppress = false;
     bool longPrefix = false;   // "l" (wide characters), also "ll"
@@ -135,8 +132,8 @@ struct ScanDirective {
     bool setNegated = false;
     // The walk: no "%" in the piece but its conversion's ("%%" and "%*" make
     // a piece that is not plain, which the scanner reads as a format of its
-    // own, see PieceText).
-    bool plain = true;
+    // own, see PieceRecords).
+    bool plain;
 };
 
 // The two grammars of ReadDirective.
@@ -153,13 +150,18 @@ enum class Grammar : uint8_t {
 
 namespace directive_detail {
 
-// What the scanner takes from the row of the letter it reads.
-inline void ReadAs(NxChar read, ScanDirective* d) {
-    const ScanLetter& row = ScanLetterOf(read);
-    d->read = read;
-    d->kind = row.kind;
-    d->form = row.form;
-    d->wide = row.wide;
+// The row of a letter of the walk as the record keeps it: its own, with
+// what the scanner takes from the letter it reads in its place ("S" is read
+// as "s", "<" as "[").
+__attribute__((always_inline)) inline void WalkRow(NxChar unit, ScanDirective* d) {
+    const ScanLetter& row = ScanLetterOf(unit);
+    d->row = row;
+    d->read = row.readAs;
+    if (row.readAs == unit || row.readAs == 0) return;
+    const ScanLetter& read = ScanLetterOf(row.readAs);
+    d->row.kind = read.kind;
+    d->row.wide = read.wide;
+    d->row.form = read.form;
 }
 
 inline void Prefix(NxChar unit, ScanDirective* d) {
@@ -199,7 +201,7 @@ inline void WalkSet(const NxChar* format, int32_t open, ScanDirective* d) {
     d->setBegin = format + first;
     d->setEnd = format + i;
     // A set form that the format ends inside has no letter.
-    if (format[i] == 0 || i == first || (close == '>' && innerBracket)) d->target = TargetKind::kRefused;
+    if (format[i] == 0 || i == first || (close == '>' && innerBracket)) d->row.target = TargetKind::kRefused;
 }
 
 }  // namespace directive_detail
@@ -218,26 +220,17 @@ __attribute__((always_inline)) inline int32_t ReadDirective(const NxChar* format
     // The common case: a small letter right after the "%" that is no prefix
     // ("[", "<", "*", the digits, "I" and "L" all lie below "a").
     if (unit >= 'a' && unit != 'l' && unit != 'h') {
-        const ScanLetter& row = ScanLetterOf(unit);
         d->letter = i;
         if (grammar == Grammar::kScanner) {
+            d->row = ScanLetterOf(unit);
             d->read = unit;
-            d->kind = row.kind;
-            d->form = row.form;
-            d->wide = row.wide;
         } else {
-            ReadAs(row.readAs, d);
-            d->target = row.target;
-            d->result = row.result;
-            d->cells = row.cells;
+            WalkRow(unit, d);
         }
         return i + 1;
     }
     if (grammar == Grammar::kWalk && ScanLetterOf(unit).setForm) {
-        const ScanLetter& row = ScanLetterOf(unit);
-        ReadAs(row.readAs, d);
-        d->target = row.target;
-        d->cells = row.cells;
+        WalkRow(unit, d);
         WalkSet(format, i, d);
         return d->letter + 1;
     }
@@ -259,13 +252,10 @@ __attribute__((always_inline)) inline int32_t ReadDirective(const NxChar* format
             i += 3;
             unit = format[i];
         }
-        const ScanLetter& row = ScanLetterOf(unit);
         d->letter = i;
-        ReadAs(row.readAs, d);
+        WalkRow(unit, d);
         // A set form follows its "%" at once; "C" reads one character.
-        d->target = row.setForm || (unit == 'C' && d->width > 1) ? TargetKind::kRefused : row.target;
-        d->result = row.result;
-        d->cells = row.cells;
+        if (d->row.setForm || (unit == 'C' && d->width > 1)) d->row.target = TargetKind::kRefused;
         return unit == 0 ? i : i + 1;
     }
     for (;; unit = format[++i]) {
@@ -284,7 +274,8 @@ __attribute__((always_inline)) inline int32_t ReadDirective(const NxChar* format
         }
     }
     d->letter = i;
-    ReadAs(unit, d);
+    d->row = ScanLetterOf(unit);
+    d->read = unit;
     if (unit == 0) return i;
     if (unit != '[') return i + 1;
     // A "]" right after "[" or "[^" is a member; a set with no closing "]"

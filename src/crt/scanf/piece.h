@@ -62,6 +62,8 @@ private:
 // of its own and there was no memory for it (nothing was read).
 constexpr int kNoPieceMemory = -2;
 
+class PieceRecords;
+
 // A conversion as the walk over a whole format hands it to the caller: its
 // record, parsed once, and what the caller's Prepare sets from it: the target
 // and the room. Prepare may point directive.format at a copy of the same
@@ -72,33 +74,42 @@ struct ScanStep {
     ScanRoom* room;        // the room of a string target, else null (see room.h)
     const NxChar* unread;  // a text scan: the text still to be read
     int32_t bytesAhead;    // a stream scan: bytes taken from the stream beyond the last character consumed
+    const PieceRecords* records;  // a piece that is not plain, else null
 };
 
-// Whether the scanner, reading the piece's text before its conversion as a
-// format of its own (white space, literal characters and directives),
-// meets a directive that stores: a piece that is not plain ("%%" and "%*"
-// stay in it) is read by the scanner's grammar, in which "%*%" takes the
-// "%" after it as its letter and a "%s" right behind it is a conversion of
-// its own. Such a piece is refused, since that conversion has no target.
-inline bool PieceTextStores(const ScanDirective& conversion) {
-    const NxChar* format = conversion.format;
-    int32_t p = conversion.start;
-    while (p <= conversion.letter) {
-        if (format[p] != '%') {
-            ++p;
-            continue;
-        }
-        if (p == conversion.percent) return false;  // the piece's own conversion
-        ScanDirective d;
-        const int32_t after = ReadDirective<Grammar::kScanner>(format, p, &d);
-        // A directive that runs past the piece's letter (or the format's end)
-        // is cut off there: the scanner stores nothing for it.
-        if (d.read == 0 || d.letter > conversion.letter) return false;
-        if (!d.suppress && d.kind != LetterClass::kLiteral) return true;
-        p = after;
-    }
-    return false;
-}
+// A piece that is not plain ("%%" and "%*" stay in it) as the scanner reads
+// it: its own text (WritePieceText, with the "%n" after it that a text
+// scan's piece has), parsed once by the scanner's grammar into the records
+// of its directives, which the scanner then follows (ScanRecordedPiece).
+// In that grammar "%*%" takes the "%" after it as its letter, and a "%s"
+// right behind it is a conversion of its own: a piece whose text holds a
+// directive that stores before the piece's own conversion is refused
+// (`stores`), since that directive has no target.
+class PieceRecords {
+public:
+    PieceRecords(const ScanDirective& conversion, bool countAfter);
+    ~PieceRecords();
+    PieceRecords(const PieceRecords&) = delete;
+    PieceRecords& operator=(const PieceRecords&) = delete;
+
+    // Null when there was no memory for the text or the records.
+    const NxChar* text() const { return complete_ ? text_.text() : nullptr; }
+    const ScanDirective* records() const { return records_; }
+    int32_t count() const { return count_; }
+    bool stores() const { return stores_; }
+
+private:
+    void Add(const ScanDirective& d);
+
+    static constexpr int32_t kLocal = 8;
+    PieceText text_;
+    ScanDirective local_[kLocal];
+    ScanDirective* records_ = local_;
+    int32_t count_ = 0;
+    int32_t capacity_ = kLocal;
+    bool complete_ = true;
+    bool stores_ = false;
+};
 
 // The hooks a whole-format scan calls (see WalkPieces): an object of the
 // caller's own type with `Prepare`, called with the step of each conversion
@@ -114,6 +125,18 @@ inline bool PieceTextStores(const ScanDirective& conversion) {
 // record by the walk's grammar. `scanner` is called with the step before
 // prepare (`Stand`: where the scan stands) and to scan its piece (`Scan`).
 // Returns true when the format ended, false when a hook ended the scan.
+// A conversion in a piece that is not plain: its piece's records made
+// before the conversion is prepared. ("%n" hands no piece to the scanner.)
+template <class Scanner, class Hooks>
+__attribute__((noinline)) bool WalkOtherPiece(ScanStep* step, Hooks& hooks, Scanner& scanner) {
+    PieceRecords records(step->directive, Scanner::kCountsAfterPiece);
+    if (records.stores()) step->directive.row.target = TargetKind::kRefused;
+    step->records = &records;
+    scanner.Stand(step);
+    if (!hooks.Prepare(step)) return false;
+    return step->target == nullptr || hooks.Apply(*step, scanner.Scan(*step));
+}
+
 template <class Scanner, class Hooks>
 __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hooks& hooks, Scanner& scanner) {
     int32_t pieceStart = 0;
@@ -129,17 +152,20 @@ __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hook
         step.directive.start = pieceStart;
         step.directive.plain = plain;
         ReadDirective<Grammar::kWalk>(format, i, &step.directive);
-        // ("%n" hands no piece to the scanner.)
-        if (!plain && step.directive.target != TargetKind::kCount && PieceTextStores(step.directive)) {
-            step.directive.target = TargetKind::kRefused;
-        }
         step.target = nullptr;
         step.room = nullptr;
-        scanner.Stand(&step);
-        if (!hooks.Prepare(&step)) return false;
+        step.records = nullptr;
+        if (plain || step.directive.row.target == TargetKind::kCount) {
+            // Where the scan stands matters to the targets after the
+            // character local in TargetKind: the rooms and the count.
+            if (step.directive.row.target > TargetKind::kCharacterLocal) scanner.Stand(&step);
+            if (!hooks.Prepare(&step)) return false;
+            if (step.target != nullptr && !hooks.Apply(step, scanner.Scan(step))) return false;
+        } else if (!WalkOtherPiece(&step, hooks, scanner)) {
+            return false;
+        }
         format = step.directive.format;
         i = step.directive.letter;
-        if (step.target != nullptr && !hooks.Apply(step, scanner.Scan(step))) return false;
         pieceStart = i + 1;
         plain = true;
     }

@@ -15,14 +15,14 @@
 
 namespace nxio::crt {
 
-// A piece that is not plain, scanned in a text of its own as the directive
-// loop reads it (with the "%n" after it that a text scan's piece has, into a
-// count that nothing reads), from where the input stands. Returns what
-// WholeFormat::Scan returns.
-int ScanPieceText(ScanInput<TextReader>& input, const ScanDirective& piece, void* target, NxChar decimalPoint,
-                  ScanRoom* room);
-int ScanPieceText(ScanInput<StreamReader>& input, const ScanDirective& piece, void* target, NxChar decimalPoint,
-                  ScanRoom* room);
+// A piece that is not plain, as the directive loop reads its own text (with
+// the "%n" after it that a text scan's piece has, into a count that nothing
+// reads), following the piece's records, from where the input stands.
+// Returns what WholeFormat::Scan returns.
+int ScanRecordedPiece(ScanInput<TextReader>& input, const PieceRecords& piece, void* target, NxChar decimalPoint,
+                      ScanRoom* room);
+int ScanRecordedPiece(ScanInput<StreamReader>& input, const PieceRecords& piece, void* target,
+                      NxChar decimalPoint, ScanRoom* room);
 
 namespace whole_format {
 
@@ -35,7 +35,7 @@ template <class Reader>
 __attribute__((always_inline)) inline FieldOutcome ReadField(ScanInput<Reader>& input, const ScanDirective& d,
                                                              void* target, ScanDecimalPoint* decimalPoint,
                                                              int assigned, ScanRoom* room) {
-    switch (d.kind) {
+    switch (d.row.kind) {
         case LetterClass::kCharacter:
             return ReadCharacterField(input, d, target);
         case LetterClass::kString:
@@ -90,6 +90,14 @@ __attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& inpu
                                                          ScanRoom* room) {
     const int matched = MatchPieceText(input, d);
     if (matched != 1) return matched;
+    if (d.row.kind == LetterClass::kString && room == nullptr && d.width == 0 && StoresWide(d)) {
+        // A wide word into an unbounded target (a text scan): no field
+        // reader of its own.
+        const int32_t unit = input.NextAfterSpace();
+        if (unit < 0) return 0;  // a wide field fails at the end of the input
+        StoreWideWord(input, unit, static_cast<unsigned char*>(target));
+        return 1;
+    }
     const FieldOutcome outcome = ReadField(input, d, target, decimalPoint, 0, room);
     if (outcome == FieldOutcome::kBrokenOff) return -1;
     return outcome == FieldOutcome::kStored ? 1 : 0;
@@ -101,6 +109,10 @@ class WholeFormat {
 public:
     WholeFormat(Reader reader, ScanDecimalPoint* point) : input_(reader), point_(point) {}
 
+    // A text scan's piece that is not plain ends with "%n", as the piece
+    // handed to a scanner of its own would (see PieceRecords).
+    static constexpr bool kCountsAfterPiece = std::is_same_v<Reader, TextReader>;
+
     void Stand(ScanStep* step) {
         if constexpr (kTextScan) {
             step->unread = input_.reader().Cursor();
@@ -110,7 +122,7 @@ public:
     }
 
     // A text scan's stores are unbounded (see ScanTextFormatWith); a piece
-    // that is not plain is scanned in its own text, with the "%n" after it
+    // that is not plain is scanned by its records, with the "%n" after it
     // that a text scan's piece has, into a count that nothing reads: the
     // next piece goes on from where the input stands.
     __attribute__((always_inline)) int Scan(const ScanStep& step) {
@@ -118,7 +130,7 @@ public:
         ScanRoom* room = kTextScan ? nullptr : step.room;
         input_.Restart();
         if (d.plain) return ScanPlainPiece(input_, d, step.target, point_, room);
-        return ScanPieceText(input_, d, step.target, point_->Get(), room);
+        return ScanRecordedPiece(input_, *step.records, step.target, point_->Get(), room);
     }
 
 private:
