@@ -170,7 +170,7 @@ struct Walk {
 private:
     // The result rules of a stored conversion (1) or the end of the scan.
     bool Applied(int result);
-    bool Ready(ScanStep* step, void* target);
+    bool Ready(ScanStep* step, void* target, crt::ScanRoom* targetRoom = nullptr);
     __attribute__((noinline)) bool PrepareOther(ScanStep* step, Cell* cell);
     // "s" and "%[...]": the string object in the cell as the target (its
     // data), with its room for a bounded scan; null when the scan stopped.
@@ -185,15 +185,14 @@ bool Stop(Walk* walk, int64_t result) {
 // The conversion of `step` made ready for the scanner: the target and what
 // Apply does after the piece, from the conversion's record (a null target:
 // the conversion was stored at once, and the walk goes on after its cells).
-inline bool Walk::Ready(ScanStep* step, void* target) {
+inline bool Walk::Ready(ScanStep* step, void* target, crt::ScanRoom* targetRoom) {
     const ScanDirective& d = step->directive;
     if (target == nullptr) {
         cellIndex += d.row.cells;
         return true;
     }
     step->target = target;
-    const bool stringTarget = d.row.target == TargetKind::kStringObject || d.row.target == TargetKind::kPoolPair;
-    step->room = stringTarget && engine.kind->boundedStores ? &room : nullptr;
+    step->room = targetRoom;
     rule = d.row.result;
     size = d.size;
     cellsUsed = d.row.cells;
@@ -214,7 +213,7 @@ inline bool Walk::Prepare(ScanStep* step) {
             return Ready(step, cell);
         case TargetKind::kStringObject: {
             void* target = StringObjectTarget(step, cell);
-            return target != nullptr && Ready(step, target);
+            return target != nullptr && Ready(step, target, engine.kind->boundedStores ? &room : nullptr);
         }
         default:
             return PrepareOther(step, cell);
@@ -251,7 +250,7 @@ bool Walk::PrepareOther(ScanStep* step, Cell* cell) {
                 }
             }
             room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
-            return Ready(step, target);
+            return Ready(step, target, engine.kind->boundedStores ? &room : nullptr);
         }
         default:
             return Stop(this, Fail(errors.letter));
@@ -276,6 +275,7 @@ __attribute__((always_inline)) inline void* Walk::StringObjectTarget(ScanStep* s
 
 // After the piece was read: the result rules.
 inline bool Walk::Apply(const ScanStep& step, int result) {
+    if (step.room == nullptr && result != crt::kNoPieceMemory) return Applied(result);  // the common case
     const WalkErrors& errors = engine.kind->errors;
     if (result == crt::kNoPieceMemory) return Stop(this, Fail(errors.growth));
     // A field cut for want of room is a failure, never a conversion stored:

@@ -36,13 +36,13 @@ enum class ResultRule : uint8_t { kNone, kSigned, kCharacter };
 // size unless "I64" ("p").
 enum class IntegerForm : uint8_t { kDecimal, kOctal, kHex, kByPrefix, kPointer };
 
-// A row of the letter table.
-struct ScanLetter {
+// A row of the letter table (eight bytes: the record copies it whole).
+struct alignas(8) ScanLetter {
     LetterClass kind;   // as the scanner reads the letter
     TargetKind target;  // as the walk prepares it
     ResultRule result;
     uint8_t cells;      // the cells the walk's conversion takes
-    NxChar readAs;      // the letter the scanner reads for the walk's ("S": "s")
+    uint8_t readAs;     // the letter the scanner reads for the walk's ("S": "s"); 0 for none
     bool setForm;       // opens a set form ("[", "<"), a conversion only right after its "%"
     bool wide;          // characters and strings: stores wide characters unless "h" (else single bytes unless "l")
     IntegerForm form;   // integers
@@ -52,6 +52,8 @@ namespace letters {
 
 constexpr ScanLetter kNoLetter = {LetterClass::kLiteral, TargetKind::kRefused, ResultRule::kNone, 0, 0, false, false,
                                   IntegerForm::kDecimal};
+
+static_assert(sizeof(ScanLetter) == 8, "a row of the letter table is copied as one word pair");
 
 struct Table {
     ScanLetter rows[128];
@@ -68,7 +70,7 @@ constexpr Table MakeTable() {
         row.target = target;
         row.result = result;
         row.cells = cells;
-        row.readAs = static_cast<NxChar>(readAs);
+        row.readAs = static_cast<uint8_t>(readAs);
         return row;
     };
     set('d', LetterClass::kInteger, TargetKind::kZeroedCell, ResultRule::kSigned, 1, 'd');
@@ -210,25 +212,52 @@ inline void WalkSet(const NxChar* format, int32_t open, ScanDirective* d) {
 // (whose piece fields the walk has set) by `grammar`, with the letter
 // table's row for it. Returns the index behind the directive.
 template <Grammar grammar>
+int32_t ReadDirectiveAfter(const NxChar* format, int32_t i, ScanDirective* d);
+
+template <Grammar grammar>
 __attribute__((always_inline)) inline int32_t ReadDirective(const NxChar* format, int32_t percent,
                                                             ScanDirective* d) {
     using namespace directive_detail;
     d->format = format;
     d->percent = percent;
-    int32_t i = percent + 1;
-    NxChar unit = format[i];
-    // The common case: a small letter right after the "%" that is no prefix
-    // ("[", "<", "*", the digits, "I" and "L" all lie below "a").
-    if (unit >= 'a' && unit != 'l' && unit != 'h') {
-        d->letter = i;
-        if (grammar == Grammar::kScanner) {
-            d->row = ScanLetterOf(unit);
-            d->read = unit;
-        } else {
-            WalkRow(unit, d);
+    const int32_t i = percent + 1;
+    const NxChar unit = format[i];
+    // The common cases, read here: a small letter right after the "%" that
+    // is no prefix ("[", "<", "*", the digits, "I" and "L" all lie below
+    // "a"), and such a letter after one "l" ("%lf"). The others are read out
+    // of line.
+    if (unit >= 'a' && unit != 'h') {
+        if (unit != 'l') {
+            d->letter = i;
+            if (grammar == Grammar::kScanner) {
+                d->row = ScanLetterOf(unit);
+                d->read = unit;
+            } else {
+                WalkRow(unit, d);
+            }
+            return i + 1;
         }
-        return i + 1;
+        const NxChar next = format[i + 1];
+        if (next >= 'a' && next != 'l' && next != 'h') {
+            Prefix('l', d);
+            d->letter = i + 1;
+            if (grammar == Grammar::kScanner) {
+                d->row = ScanLetterOf(next);
+                d->read = next;
+            } else {
+                WalkRow(next, d);
+            }
+            return i + 2;
+        }
     }
+    return ReadDirectiveAfter<grammar>(format, i, d);
+}
+
+// The rest of ReadDirective: format[i] is the character after the "%".
+template <Grammar grammar>
+__attribute__((noinline)) int32_t ReadDirectiveAfter(const NxChar* format, int32_t i, ScanDirective* d) {
+    using namespace directive_detail;
+    NxChar unit = format[i];
     if (grammar == Grammar::kWalk && ScanLetterOf(unit).setForm) {
         WalkRow(unit, d);
         WalkSet(format, i, d);
