@@ -2,7 +2,7 @@
 // caller's hooks (see WalkPieces, piece.h), so that the caller's preparation
 // of each conversion and its result rules are inlined in the loop with the
 // field readers: one piece after another, the plain ones read where they lie
-// in the format, any other one in a text of its own (ScanPieceText).
+// in the format, any other one by the records of its own text (PieceRecords).
 #pragma once
 
 #include <type_traits>
