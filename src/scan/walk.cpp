@@ -152,9 +152,6 @@ struct Walk {
     Cell* cells;
     int32_t cellIndex;
     int64_t result;  // when a hook ended the scan
-    ResultRule rule;
-    StoreSize size;  // of a signed result
-    int32_t cellsUsed;
     // "C" stores one character into this local, whose first unit goes to
     // the cell zero-extended. It has the size of a cell, so that a "%n" the
     // scanner meets in the piece's literal text (after "%*%") stays inside it.
@@ -169,7 +166,7 @@ struct Walk {
 
 private:
     // The result rules of a stored conversion (1) or the end of the scan.
-    bool Applied(int result);
+    bool Applied(const ScanDirective& d, int result);
     bool Ready(ScanStep* step, void* target, crt::ScanRoom* targetRoom = nullptr);
     __attribute__((noinline)) bool PrepareOther(ScanStep* step, Cell* cell);
     // "s" and "%[...]": the string object in the cell as the target (its
@@ -186,16 +183,12 @@ bool Stop(Walk* walk, int64_t result) {
 // Apply does after the piece, from the conversion's record (a null target:
 // the conversion was stored at once, and the walk goes on after its cells).
 inline bool Walk::Ready(ScanStep* step, void* target, crt::ScanRoom* targetRoom) {
-    const ScanDirective& d = step->directive;
+    step->target = target;
     if (target == nullptr) {
-        cellIndex += d.row.cells;
+        cellIndex += step->directive.row.cells;
         return true;
     }
-    step->target = target;
     step->room = targetRoom;
-    rule = d.row.result;
-    size = d.size;
-    cellsUsed = d.row.cells;
     return true;
 }
 
@@ -275,7 +268,7 @@ __attribute__((always_inline)) inline void* Walk::StringObjectTarget(ScanStep* s
 
 // After the piece was read: the result rules.
 inline bool Walk::Apply(const ScanStep& step, int result) {
-    if (step.room == nullptr && result != crt::kNoPieceMemory) return Applied(result);  // the common case
+    if (step.room == nullptr && result != crt::kNoPieceMemory) return Applied(step.directive, result);  // the common case
     const WalkErrors& errors = engine.kind->errors;
     if (result == crt::kNoPieceMemory) return Stop(this, Fail(errors.growth));
     // A field cut for want of room is a failure, never a conversion stored:
@@ -283,23 +276,23 @@ inline bool Walk::Apply(const ScanStep& step, int result) {
     if (step.room != nullptr && step.room->cut) {
         return Stop(this, Fail(objectRoom.object != nullptr ? errors.growth : errors.room));
     }
-    return Applied(result);
+    return Applied(step.directive, result);
 }
 
-inline bool Walk::Applied(int result) {
+inline bool Walk::Applied(const ScanDirective& d, int result) {
     if (result != 1) return Stop(this, cellIndex);
     Cell* cell = &cells[cellIndex];
-    switch (rule) {
+    switch (d.row.result) {
         case ResultRule::kNone:
             break;
         case ResultRule::kCharacter:
             StoreInteger(cell, character[0] | (character[1] << 8), flavour);
             break;
         default:
-            StoreInteger(cell, SignedValue(cell, size), flavour);
+            StoreInteger(cell, SignedValue(cell, d.size), flavour);
             break;
     }
-    cellIndex += cellsUsed;
+    cellIndex += d.row.cells;
     return true;
 }
 

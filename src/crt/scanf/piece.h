@@ -152,7 +152,7 @@ __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hook
         step.directive.start = pieceStart;
         step.directive.plain = plain;
         ReadDirective<Grammar::kWalk>(format, i, &step.directive);
-        step.target = nullptr;  // (Prepare sets the room with the target; a plain piece has no records)
+        // (Prepare sets the target, and the room with it; a plain piece has no records.)
         if (plain || step.directive.row.target == TargetKind::kCount) {
             // Where the scan stands matters to the targets after the
             // character local in TargetKind: the rooms and the count.
