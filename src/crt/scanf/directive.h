@@ -55,8 +55,12 @@ constexpr ScanLetter kNoLetter = {LetterClass::kLiteral, TargetKind::kRefused, R
 
 static_assert(sizeof(ScanLetter) == 8, "a row of the letter table is copied as one word pair");
 
+// Each letter has two rows: as the scanner reads it in a format of its own
+// (rows[letter]), and as the walk's conversion (rows[128 + letter]): the
+// same, with the class, width and integer form of the letter the scanner
+// reads in its place ("S" is read as "s", "<" as "[").
 struct Table {
-    ScanLetter rows[128];
+    ScanLetter rows[256];
 };
 
 constexpr Table MakeTable() {
@@ -98,6 +102,16 @@ constexpr Table MakeTable() {
     set1.wide = true;
     set('<', LetterClass::kLiteral, TargetKind::kPoolPair, ResultRule::kNone, 2, '[').setForm = true;
     set('n', LetterClass::kCount, TargetKind::kCount, ResultRule::kNone, 1, 'n');
+    for (int c = 0; c < 128; ++c) {
+        ScanLetter walk = t.rows[c];
+        if (walk.readAs != 0 && walk.readAs != c) {
+            const ScanLetter& read = t.rows[walk.readAs];
+            walk.kind = read.kind;
+            walk.wide = read.wide;
+            walk.form = read.form;
+        }
+        t.rows[128 + c] = walk;
+    }
     return t;
 }
 
@@ -107,6 +121,11 @@ inline constexpr Table kTable = MakeTable();
 
 inline const ScanLetter& ScanLetterOf(NxChar letter) {
     return letter < 128 ? letters::kTable.rows[letter] : letters::kNoLetter;
+}
+
+// The row of a letter as the walk's conversion.
+inline const ScanLetter& WalkLetterOf(NxChar letter) {
+    return letter < 128 ? letters::kTable.rows[128 + letter] : letters::kNoLetter;
 }
 
 // One directive: where it lies in its format (for a conversion of the walk,
@@ -121,8 +140,7 @@ struct ScanDirective {
     int32_t setStart = -1; // the "[" or "<" of a set form, else -1
     const NxChar* setBegin;  // a set: the members, after any "^"
     const NxChar* setEnd;
-    // The letter table's row: for the walk, that of the letter as written
-    // with the class, width and integer form of the letter read.
+    // The letter table's row (for the walk's conversion, its row of the walk).
     ScanLetter row;
     NxChar read;           // the letter as the scanner reads it (0: the format ended inside the directive)
     int32_t width = 0;     // 0: none
@@ -152,18 +170,10 @@ enum class Grammar : uint8_t {
 
 namespace directive_detail {
 
-// The row of a letter of the walk as the record keeps it: its own, with
-// what the scanner takes from the letter it reads in its place ("S" is read
-// as "s", "<" as "[").
+// The row of a letter of the walk, kept in the record.
 __attribute__((always_inline)) inline void WalkRow(NxChar unit, ScanDirective* d) {
-    const ScanLetter& row = ScanLetterOf(unit);
-    d->row = row;
-    d->read = row.readAs;
-    if (row.readAs == unit || row.readAs == 0) return;
-    const ScanLetter& read = ScanLetterOf(row.readAs);
-    d->row.kind = read.kind;
-    d->row.wide = read.wide;
-    d->row.form = read.form;
+    d->row = WalkLetterOf(unit);
+    d->read = d->row.readAs;
 }
 
 inline void Prefix(NxChar unit, ScanDirective* d) {
@@ -258,7 +268,7 @@ template <Grammar grammar>
 __attribute__((noinline)) int32_t ReadDirectiveAfter(const NxChar* format, int32_t i, ScanDirective* d) {
     using namespace directive_detail;
     NxChar unit = format[i];
-    if (grammar == Grammar::kWalk && ScanLetterOf(unit).setForm) {
+    if (grammar == Grammar::kWalk && WalkLetterOf(unit).setForm) {
         WalkRow(unit, d);
         WalkSet(format, i, d);
         return d->letter + 1;
