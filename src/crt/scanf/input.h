@@ -42,7 +42,7 @@ public:
         return unit;
     }
     // Gives back the unit the last Next returned (nothing for -1).
-    void Back(int32_t unit) {
+    __attribute__((always_inline)) void Back(int32_t unit) {
         if (unit >= 0) BackLast();
     }
     // Gives back the last unit consumed, also when the end of the input was
