@@ -198,19 +198,18 @@ inline bool Walk::Ready(ScanStep* step, void* target, crt::ScanRoom* targetRoom)
 inline bool Walk::Prepare(ScanStep* step) {
     if (cellIndex > n) return Stop(this, Fail(engine.kind->errors.noCell));
     Cell* cell = &cells[cellIndex];
-    switch (step->directive.row.target) {
-        case TargetKind::kZeroedCell:
-            ZeroCell(cell);
-            return Ready(step, cell);
-        case TargetKind::kCell:
-            return Ready(step, cell);
-        case TargetKind::kStringObject: {
-            void* target = StringObjectTarget(step, cell);
-            return target != nullptr && Ready(step, target, engine.kind->boundedStores ? &room : nullptr);
-        }
-        default:
-            return PrepareOther(step, cell);
+    // (Tests in the order of how common the kinds are.)
+    const TargetKind kind = step->directive.row.target;
+    if (kind == TargetKind::kZeroedCell) {
+        ZeroCell(cell);
+        return Ready(step, cell);
     }
+    if (kind == TargetKind::kCell) return Ready(step, cell);
+    if (kind == TargetKind::kStringObject) {
+        void* target = StringObjectTarget(step, cell);
+        return target != nullptr && Ready(step, target, engine.kind->boundedStores ? &room : nullptr);
+    }
+    return PrepareOther(step, cell);
 }
 
 // The targets that are neither a cell nor a string object: the local

@@ -35,18 +35,13 @@ template <class Reader>
 __attribute__((always_inline)) inline FieldOutcome ReadField(ScanInput<Reader>& input, const ScanDirective& d,
                                                              void* target, ScanDecimalPoint* decimalPoint,
                                                              int assigned, ScanRoom* room) {
-    switch (d.row.kind) {
-        case LetterClass::kCharacter:
-            return ReadCharacterField(input, d, target);
-        case LetterClass::kString:
-            return ReadStringField(input, d, target, room);
-        case LetterClass::kSet:
-            return ReadSetField(input, d, target, room);
-        case LetterClass::kFloat:
-            return StoreFloatField(input, d, target, decimalPoint->Get(), assigned);
-        default:
-            return StoreIntegerField(input, d, target);
-    }
+    // (Tests in the order of how common the classes are, which keeps the
+    // branches of a run of numbers predictable.)
+    if (d.row.kind == LetterClass::kInteger) return StoreIntegerField(input, d, target);
+    if (d.row.kind == LetterClass::kFloat) return StoreFloatField(input, d, target, decimalPoint->Get(), assigned);
+    if (d.row.kind == LetterClass::kString) return ReadStringField(input, d, target, room);
+    if (d.row.kind == LetterClass::kSet) return ReadSetField(input, d, target, room);
+    return ReadCharacterField(input, d, target);
 }
 
 // The literal text and white space of a plain piece up to its conversion,
