@@ -83,6 +83,7 @@ template <class Reader>
 __attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanDirective& d,
                                                          void* target, ScanDecimalPoint* decimalPoint,
                                                          ScanRoom* room) {
+    if (target == nullptr) __builtin_unreachable();  // a plain piece's target is the walk's, never none
     const int matched = MatchPieceText(input, d);
     if (matched != 1) return matched;
     if (d.row.kind == LetterClass::kString && room == nullptr && d.width == 0 && StoresWide(d)) {
