@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conformance/scan_cases.h"
+#include "crt/scanf/piece.h"
 #include "crt/scanf/scanf.h"
 
 namespace nxtest {
@@ -425,6 +426,165 @@ TEST(ScannerRoomTest, StoresStopAtTheRoomOfTheTarget) {
         for (int64_t i = room.units * (narrow ? 2 : 1); i < kRoomBuffer * (narrow ? 2 : 1); ++i) {
             unsigned actual = narrow ? bytes[i] : buffer[i];
             EXPECT_EQ(narrow ? 0xAAu : kRoomFill, actual) << where << ", past the room at " << i;
+        }
+    }
+}
+
+// ---- the one parser of a directive, in the walk's grammar and the scanner's ----
+
+using nxio::crt::Grammar;
+using nxio::crt::ScanClass;
+using nxio::crt::ReadDirective;
+using nxio::crt::ResultRule;
+using nxio::crt::ScanDirective;
+using nxio::crt::StoreSize;
+using nxio::crt::TargetKind;
+
+ScanDirective WalkConversion(const NxChar* format, int32_t start, int32_t percent) {
+    ScanDirective d;
+    d.start = start;
+    d.plain = start == percent;
+    ReadDirective<Grammar::kWalk>(format, percent, &d);
+    return d;
+}
+
+// A conversion of the engines' walk: what the letter table makes of it and
+// where it ends. A set form follows its "%" at once and closes at its first
+// "]" or ">"; at most one size prefix and an "I64"; "C" reads one character.
+TEST(ScanDirectiveTest, WalkGrammarReadsTheEnginesConversions) {
+    struct Case {
+        const NxChar* format;
+        TargetKind target;
+        int cells;
+        int32_t letter;  // index of the letter or closing character
+        NxChar read;     // as the scanner reads it
+        StoreSize size;
+        ResultRule result;
+    } cases[] = {
+        {NX_TEXT("%d"), TargetKind::kZeroedCell, 1, 1, 'd', StoreSize::kDefault, ResultRule::kSigned},
+        {NX_TEXT("%hd"), TargetKind::kZeroedCell, 1, 2, 'd', StoreSize::kShort, ResultRule::kSigned},
+        {NX_TEXT("%hI64d"), TargetKind::kZeroedCell, 1, 5, 'd', StoreSize::kInt64, ResultRule::kSigned},
+        {NX_TEXT("%I64x"), TargetKind::kZeroedCell, 1, 4, 'x', StoreSize::kInt64, ResultRule::kNone},
+        {NX_TEXT("%lf"), TargetKind::kCell, 1, 2, 'f', StoreSize::kLong, ResultRule::kNone},
+        {NX_TEXT("%10p"), TargetKind::kCell, 1, 3, 'p', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%1C"), TargetKind::kCharacterLocal, 1, 2, 'C', StoreSize::kDefault, ResultRule::kCharacter},
+        {NX_TEXT("%12s"), TargetKind::kStringObject, 1, 3, 's', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%S"), TargetKind::kPoolPair, 2, 1, 's', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%[^x]"), TargetKind::kStringObject, 1, 4, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%<ab>"), TargetKind::kPoolPair, 2, 4, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%<]a>"), TargetKind::kPoolPair, 2, 4, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%n"), TargetKind::kCount, 1, 1, 'n', StoreSize::kDefault, ResultRule::kNone},
+        // Refused (the bad-letter code): no letter of the walk, or a set
+        // that the scanner of the Windows run time would end elsewhere.
+        {NX_TEXT("%lld"), TargetKind::kRefused, 0, 2, 0, StoreSize::kLong, ResultRule::kNone},
+        {NX_TEXT("%5[a]"), TargetKind::kRefused, 1, 2, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%[]"), TargetKind::kRefused, 1, 2, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%[^]"), TargetKind::kRefused, 1, 3, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%[abc"), TargetKind::kRefused, 1, 5, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%<a]b>"), TargetKind::kRefused, 2, 5, '[', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%2C"), TargetKind::kRefused, 1, 2, 'C', StoreSize::kDefault, ResultRule::kCharacter},
+        {NX_TEXT("%c"), TargetKind::kRefused, 0, 1, 'c', StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%]"), TargetKind::kRefused, 0, 1, 0, StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%&"), TargetKind::kRefused, 0, 1, 0, StoreSize::kDefault, ResultRule::kNone},
+        {NX_TEXT("%"), TargetKind::kRefused, 0, 1, 0, StoreSize::kDefault, ResultRule::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.format));
+        const ScanDirective d = WalkConversion(c.format, 0, 0);
+        EXPECT_EQ(c.target, d.row.target);
+        EXPECT_EQ(c.letter, d.letter);
+        EXPECT_EQ(c.size, d.size);
+        if (c.target == TargetKind::kRefused) continue;
+        EXPECT_EQ(c.cells, d.row.cells);
+        EXPECT_EQ(c.read, d.read);
+        EXPECT_EQ(c.result, d.row.result);
+    }
+    // A set's members lie between its opening character (and any "^") and
+    // its letter; a leading "]" of "<...>" is a member.
+    const NxChar* pooled = NX_TEXT("%<]a>");
+    const ScanDirective set = WalkConversion(pooled, 0, 0);
+    EXPECT_EQ(pooled + 2, set.setBegin);
+    EXPECT_EQ(pooled + 4, set.setEnd);
+    EXPECT_EQ(1, set.setStart);
+    const ScanDirective negated = WalkConversion(NX_TEXT("%[^x]"), 0, 0);
+    EXPECT_TRUE(negated.setNegated);
+    EXPECT_EQ(1, negated.setEnd - negated.setBegin);
+}
+
+// A directive of a format the scanner reads itself: "*", any prefixes (a
+// lone "I" among them), a set that a leading "]" does not close.
+TEST(ScanDirectiveTest, ScannerGrammarReadsItsOwnDirectives) {
+    struct Case {
+        const NxChar* format;
+        NxChar read;
+        ScanClass kind;
+        bool suppress;
+        int32_t width;
+        StoreSize size;
+        int32_t end;      // the index behind the directive
+        int32_t members;  // of a set, else -1
+    } cases[] = {
+        {NX_TEXT("%*5hd"), 'd', ScanClass::kInteger, true, 5, StoreSize::kShort, 5, -1},
+        {NX_TEXT("%I32d"), 'd', ScanClass::kInteger, false, 0, StoreSize::kLong, 5, -1},
+        {NX_TEXT("%Id"), 'd', ScanClass::kInteger, false, 0, StoreSize::kDefault, 3, -1},
+        {NX_TEXT("%lld"), 'd', ScanClass::kInteger, false, 0, StoreSize::kInt64, 4, -1},
+        {NX_TEXT("%Lg"), 'g', ScanClass::kFloat, false, 0, StoreSize::kLong, 3, -1},
+        {NX_TEXT("%S"), 'S', ScanClass::kString, false, 0, StoreSize::kDefault, 2, -1},
+        {NX_TEXT("%[]a]x"), '[', ScanClass::kSet, false, 0, StoreSize::kDefault, 5, 2},
+        {NX_TEXT("%[^]]"), '[', ScanClass::kSet, false, 0, StoreSize::kDefault, 5, 1},
+        {NX_TEXT("%*[ab"), '[', ScanClass::kSet, true, 0, StoreSize::kDefault, 5, 2},  // runs to the end
+        {NX_TEXT("%%"), '%', ScanClass::kLiteral, false, 0, StoreSize::kDefault, 2, -1},
+        {NX_TEXT("%<"), '<', ScanClass::kLiteral, false, 0, StoreSize::kDefault, 2, -1},
+        {NX_TEXT("%*%"), '%', ScanClass::kLiteral, true, 0, StoreSize::kDefault, 3, -1},
+        {NX_TEXT("%*n"), 'n', ScanClass::kCount, true, 0, StoreSize::kDefault, 3, -1},
+        {NX_TEXT("%h"), 0, ScanClass::kLiteral, false, 0, StoreSize::kShort, 2, -1},  // ends inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.format));
+        ScanDirective d;
+        const int32_t end = ReadDirective<Grammar::kScanner>(c.format, 0, &d);
+        EXPECT_EQ(c.read, d.read);
+        EXPECT_EQ(c.kind, d.row.kind);
+        EXPECT_EQ(c.suppress, d.suppress);
+        EXPECT_EQ(c.width, d.width);
+        EXPECT_EQ(c.size, d.size);
+        EXPECT_EQ(c.end, end);
+        if (c.members >= 0) {
+            EXPECT_EQ(c.members, d.setEnd - d.setBegin);
+        }
+    }
+}
+
+// The records of a piece that holds "%%" or "%*", read in the piece's own
+// text (with "%n" after it in a text scan). A directive that stores before
+// the piece's conversion refuses the piece.
+TEST(ScanDirectiveTest, PieceRecordsFollowTheScannersReading) {
+    struct Case {
+        const NxChar* format;
+        int32_t percent;  // the walk's conversion
+        bool stores;
+        int32_t records;      // a stream's piece
+        int32_t textRecords;  // a text's piece, with its "%n"
+    } cases[] = {
+        {NX_TEXT("%*d %d"), 4, false, 2, 3},
+        {NX_TEXT("%d%% %s"), 5, false, 2, 3},            // the piece after "%d": "%% %s"
+        {NX_TEXT("%*%%sn %d"), 7, true, 0, 0},           // "%*%" then "%s", a conversion of its own
+        {NX_TEXT("%*%C"), 2, false, 1, 2},               // "C" is literal text after "%*%"
+        {NX_TEXT("%*[%d"), 3, false, 1, 1},              // the set runs over the conversion and the "%n"
+        {NX_TEXT("%*d%*d%*d%*d%*d%*d%*d%*d%*d %d"), 28, false, 10, 11},  // more records than the piece holds inline
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.format));
+        // The piece begins after the last conversion the walk stored before.
+        int32_t start = 0;
+        if (c.format[1] == 'd') start = 2;
+        const ScanDirective conversion = WalkConversion(c.format, start, c.percent);
+        for (bool text : {false, true}) {
+            nxio::crt::PieceRecords piece(conversion, text);
+            EXPECT_EQ(c.stores, piece.stores());
+            if (c.stores) continue;
+            ASSERT_NE(nullptr, piece.text());
+            EXPECT_EQ(text ? c.textRecords : c.records, piece.count()) << (text ? "text" : "stream");
         }
     }
 }

@@ -437,6 +437,40 @@ TEST_F(ScanStringTest, PieceThatTheScannerReadsOtherwiseIsRefused) {
     }
 }
 
+// A piece with more suppressed fields than its directives' records hold
+// inline, and a long one: each is read whole, from both sources, and the
+// pieces after it go on where it ended.
+TEST_F(ScanStringTest, PiecesWithManySuppressedFieldsAreReadWhole) {
+    Text skips;
+    for (int i = 0; i < 12; ++i) skips += u"%*d ";
+    const Text numbers = u"1 2 3 4 5 6 7 8 9 10 11 12 13 word";
+    const Text longGap = u"%*d" + Text(300, u' ') + u"%d %%%s";
+    struct Case {
+        Text source;
+        Text format;
+        int64_t result;
+        int64_t number;
+        Text word;
+    } cases[] = {
+        {numbers, skips + u"%d %s", 4, 13, u"word"},
+        {numbers, u"%d " + skips + u"%s", 4, 1, u"word"},  // the piece after a conversion
+        {u"5 6 %w", longGap, 4, 6, u"w"},
+        {numbers, skips + u"%d %%%s", 3, 13, u""},          // "%" does not match "w": the word is not stored
+    };
+    for (const Text name : {u"io::sscanf", u"io::nsscanf"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(nxhost::ToUtf8(name) + " " + nxhost::ToUtf8(c.format));
+            int64_t word = Obj(u"", 8);
+            std::vector<int64_t> cells = {-1, word};
+            int64_t source = name == u"io::sscanf" ? Obj(c.source) : Str(c.source);
+            EXPECT_EQ(c.result, Scan(name, source, c.format, cells));
+            EXPECT_EQ(c.number, cells[0]);
+            EXPECT_EQ(c.word, ObjText(word));
+            ExpectNoError();
+        }
+    }
+}
+
 TEST_F(ScanStringTest, NumbersFollowTheLocaleDecimalPoint) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous == nullptr ? "C" : previous;

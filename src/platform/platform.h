@@ -17,8 +17,6 @@
 #include "crt/printf/stream_output.h"
 #include "crt/printf/printf.h"
 #include "crt/printf/value.h"
-#include "crt/scanf/piece.h"
-#include "crt/scanf/room.h"
 #include "crt/scanf/scanf.h"
 #include "nxio/abi.h"
 
@@ -74,13 +72,6 @@ void BeginStreamOutput(StreamOutput& output, FILE* stream, bool binaryMode);
 int FormatNumber(char* buffer, size_t size, const crt::FormatSpec& spec, double value);
 
 // ---- text read from streams and the decimal point of a scan --------------------
-
-// The room of a string target of a stream scan (see crt/scanf/room.h), and a
-// piece of a format as the scanner meets it (see crt/scanf/piece.h).
-using crt::ScanConversion;
-using crt::ScanPiece;
-using crt::ScanRoom;
-using crt::kNoPieceMemory;
 
 // Begins the scanner's reading of a stream as the Windows run time reads
 // wide text from it: raw UTF-16LE units in binary mode, in text mode the

@@ -19,7 +19,7 @@ using errors::Code;
 using errors::FscanfError;
 
 // The stream's position less the bytes the scan holds beyond it.
-int64_t FilePosition(void* context, const platform::ScanConversion& at) {
+int64_t FilePosition(void* context, const crt::ScanStep& at) {
     long here = std::ftell(static_cast<const FileObject*>(context)->stream);
     return here < 0 ? here : static_cast<int64_t>(here) - at.bytesAhead;
 }
@@ -32,7 +32,7 @@ int64_t FilePosition(void* context, const platform::ScanConversion& at) {
 // bounded by their targets alone. The file may change under the stream
 // after the measuring; the targets' room bounds every store either way. The
 // bytes the scan holds beyond its position are part of the rest.
-int64_t FileRoom(void* context, const platform::ScanConversion& at, int64_t /*bound*/) {
+int64_t FileRoom(void* context, const crt::ScanStep& at, int64_t /*bound*/) {
     auto* file = static_cast<FileObject*>(context);
     FILE* stream = file->stream;
     int64_t rest = 0;

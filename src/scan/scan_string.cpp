@@ -32,7 +32,7 @@ struct StringScan {
     NxChar* copy;          // the format's copy, once made
 };
 
-int64_t StringPosition(void* context, const platform::ScanConversion& at) {
+int64_t StringPosition(void* context, const crt::ScanStep& at) {
     return at.unread - static_cast<StringScan*>(context)->source;
 }
 
@@ -41,14 +41,14 @@ int64_t StringPosition(void* context, const platform::ScanConversion& at) {
 // the target holds (the walk asks only where the target does not hold the
 // rest of the array or pool, so `bound` characters lie inside it): a longer
 // rest is told as bound + 1, or measured in whole when the bound is -1.
-int64_t StringRoom(void* /*context*/, const platform::ScanConversion& at, int64_t bound) {
+int64_t StringRoom(void* /*context*/, const crt::ScanStep& at, int64_t bound) {
     if (bound < 0) return TextLength(at.unread) + 1;
     const int64_t length = FindNul(at.unread, bound);
     return length >= 0 ? length + 1 : bound + 1;
 }
 
 // The pool text of io::nsscanf still to be read; io::sscanf reads an object.
-const NxChar* StringUnread(void* context, const platform::ScanConversion& at) {
+const NxChar* StringUnread(void* context, const crt::ScanStep& at) {
     return static_cast<StringScan*>(context)->from == Source::kObject ? nullptr : at.unread;
 }
 

@@ -4,105 +4,28 @@
 #include <cstring>
 
 #include "core/string_object.h"
-#include "crt/scanf/directive.h"
-#include "platform/scan_format.h"
+#include "crt/scanf/whole_format.h"
+#include "platform/platform.h"
 
 namespace nxio::scan {
 
 namespace {
 
-// A conversion as the walk sees it: "%" then "[...]" or "<...>", or digits,
-// at most one of "l", "h", "L", an optional "I64", and the letter.
-struct Conversion {
-    int32_t letter;    // index of the letter (the "]" or ">" of a set form)
-    int32_t setStart;  // index of the "[" or "<", or -1
-    int32_t width;     // 0 when none is given (saturates)
-    bool shortPrefix;  // "h"
-    bool int64;        // "I64"
-};
-
-Conversion ParseConversion(const NxChar* format, int32_t i) {
-    Conversion c{i, -1, 0, false, false};
-    // The common case: a small letter right after the "%" that is no prefix
-    // ("[", "<", the digits, "I" and "L" all lie below "a").
-    if (format[i] >= 'a' && format[i] != 'l' && format[i] != 'h') return c;
-    if (format[i] == '[' || format[i] == '<') {
-        NxChar close = format[i] == '[' ? ']' : '>';
-        c.setStart = i++;
-        while (format[i] != 0 && format[i] != close) ++i;  // the first closing one, even right after
-        c.letter = i;
-        return c;
-    }
-    for (; format[i] >= '0' && format[i] <= '9'; ++i) {
-        if (c.width < 100000) c.width = c.width * 10 + (format[i] - '0');
-    }
-    if (format[i] == 'l' || format[i] == 'L' || format[i] == 'h') c.shortPrefix = format[i++] == 'h';
-    if (format[i] == 'I' && format[i + 1] == '6' && format[i + 2] == '4') c.int64 = true, i += 3;
-    c.letter = i;
-    return c;
-}
-
-// Whether the scanner ends a set form where the walk does. The walk closes it
-// at the first "]" (or ">"); the scanner takes a "]" right after "[" or "[^"
-// as a member, so "%[]" and "%[^]" would be sets running on past the piece
-// (over the "%n" that follows a piece of io::sscanf), and a "]" inside
-// "<...>" ends the set once it is read as "[...]", leaving the rest of it to
-// be read as format text.
-// Either way the scanner would store through targets the walk never prepared.
-bool SetEndsAtItsLetter(const NxChar* format, const Conversion& c) {
-    int32_t first = c.setStart + 1;
-    if (format[first] == '^') ++first;
-    if (first == c.letter) return false;  // no member: the closing one is the scanner's first member
-    if (format[c.setStart] == '<') {
-        for (int32_t i = first + 1; i < c.letter; ++i) {
-            if (format[i] == ']') return false;  // a leading "]" is a member, any later one ends the set
-        }
-    }
-    return true;
-}
-
-// Whether the scanner, reading the piece format[pieceStart .. letter] by its
-// own grammar, meets no conversion that stores other than the walk's own, the
-// one that begins at `conversion`. They can differ only in a piece that holds
-// "%%" or "%*": the walk steps over those two characters, while the scanner
-// reads a suppressed directive whole, so that after "%*%" it takes that "%"
-// as the letter and a "%s" right behind it as a conversion of its own, which
-// would store through the target the walk prepared for a later letter.
-bool ScannerAgreesOnThePiece(const NxChar* format, int32_t pieceStart, int32_t conversion, int32_t letter) {
-    int32_t p = pieceStart;
-    while (p <= letter) {
-        if (format[p] != '%') {
-            ++p;
-            continue;
-        }
-        if (p == conversion) return true;  // the walk's own conversion ends the piece
-        crt::ScanDirective directive;
-        const NxChar* after = crt::ParseDirective(format + p + 1, &directive);
-        if (directive.letter == 0) return true;  // the format ends inside it
-        const NxChar* letterAt = directive.letter == '[' ? directive.setBegin - (directive.setNegated ? 2 : 1) : after - 1;
-        if (letterAt - format > letter) return true;  // the piece ends inside it: the scanner stores nothing
-        if (!directive.suppress && crt::IsConversionLetter(directive.letter)) return false;
-        p = static_cast<int32_t>(after - format);
-    }
-    return true;
-}
+using crt::ResultRule;
+using crt::ScanDirective;
+using crt::ScanStep;
+using crt::StoreSize;
+using crt::TargetKind;
 
 void ZeroCell(Cell* cell) { std::memset(cell, 0, sizeof *cell); }
 
-// "d" and "i" store a signed 16-, 32- or 64-bit number into the zeroed cell;
-// it is widened with its sign, so that -5 reads as -5 and not 4294967291.
-// What the walk does with a stored conversion's cell.
-enum class ResultRule : uint8_t { kNone, kSigned16, kSigned32, kSigned64, kCharacter };
-
-ResultRule SignedRule(const Conversion& c) {
-    if (c.int64) return ResultRule::kSigned64;
-    return c.shortPrefix ? ResultRule::kSigned16 : ResultRule::kSigned32;
-}
-
-int64_t SignedValue(const Cell* cell, ResultRule rule) {
+// "d" and "i" store a signed 16-, 32- or 64-bit number, by their size, into
+// the zeroed cell (ResultRule::kSigned); it is widened with its sign, so that
+// -5 reads as -5 and not 4294967291.
+int64_t SignedValue(const Cell* cell, StoreSize size) {
     uint64_t bits = CellBits(cell);
-    if (rule == ResultRule::kSigned64) return static_cast<int64_t>(bits);
-    if (rule == ResultRule::kSigned16) return static_cast<int16_t>(bits);
+    if (size == StoreSize::kInt64) return static_cast<int64_t>(bits);
+    if (size == StoreSize::kShort) return static_cast<int16_t>(bits);
     return static_cast<int32_t>(bits);
 }
 
@@ -119,7 +42,8 @@ std::nullptr_t Refuse(int32_t* error, int32_t code) {
 
 // The checks of a "wchar_s" target before its room: an object of that type,
 // and not the source scanned.
-inline NxArrayRecord* CheckedStringObject(const ScanEngine& engine, Cell* cell, int32_t* error) {
+__attribute__((always_inline)) inline NxArrayRecord* CheckedStringObject(const ScanEngine& engine, Cell* cell,
+                                                                        int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
     NxArrayRecord* object = StringObject(cell);
     if (object == nullptr) return Refuse(error, errors.notString);
@@ -137,8 +61,8 @@ inline bool HoldsTheRest(const ScanEngine& engine, int32_t units, const NxChar* 
 }
 
 // The room of a checked target, made as big as the engine names.
-NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const platform::ScanConversion& at, NxArrayRecord* object,
-                              int32_t* error) {
+__attribute__((noinline)) NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const ScanStep& at,
+                                                        NxArrayRecord* object, int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
     // Measured within the object's capacity first: a text that fits is not
     // read further; one told only as longer (capacity + 1) is measured in
@@ -156,8 +80,9 @@ NxArrayRecord* GiveStringRoom(const ScanEngine& engine, const platform::ScanConv
 
 // A "wchar_s" target made big enough for the room the engine names; when it
 // cannot name one, the object grows as the field arrives (ObjectRoom).
-NxArrayRecord* PrepareStringObject(const ScanEngine& engine, const platform::ScanConversion& at, Cell* cell,
-                                   int32_t* error) {
+__attribute__((always_inline)) inline NxArrayRecord* PrepareStringObject(const ScanEngine& engine,
+                                                                        const ScanStep& at, Cell* cell,
+                                                                        int32_t* error) {
     NxArrayRecord* object = CheckedStringObject(engine, cell, error);
     if (object == nullptr || HoldsTheRest(engine, object->header[1], at.unread)) return object;
     return GiveStringRoom(engine, at, object, error);
@@ -186,7 +111,7 @@ void* GrowObjectRoom(void* context, int64_t* units) {
 }
 
 // A pool target: the address in the cell, the maximum in the next one.
-NxChar* PreparePoolTarget(const ScanEngine& engine, const platform::ScanConversion& at, const StringPool& pool,
+NxChar* PreparePoolTarget(const ScanEngine& engine, const ScanStep& at, const StringPool& pool,
                           const Cell* cell, int32_t* error) {
     const WalkErrors& errors = engine.kind->errors;
     int32_t flavour = callContext.flavour;
@@ -227,40 +152,26 @@ struct Walk {
     Cell* cells;
     int32_t cellIndex;
     int64_t result;  // when a hook ended the scan
-    ResultRule rule;
-    int32_t cellsUsed;
     // "C" stores one character into this local, whose first unit goes to
     // the cell zero-extended. It has the size of a cell, so that a "%n" the
     // scanner meets in the piece's literal text (after "%*%") stays inside it.
     unsigned char character[sizeof(Cell)];
     // The room of a string target, and the object that grows with it.
-    platform::ScanRoom room;
+    crt::ScanRoom room;
     ObjectRoom objectRoom;
 
-    // The hooks of the scan (see crt::WalkPieces), defined below; a plain
-    // number conversion takes the quick pair, a plain "%s" QuickString (in a
-    // text scan QuickTextString).
-    static constexpr bool kQuickPieces = true;
-    inline bool Prepare(platform::ScanConversion* at);
-    inline bool Finish(const platform::ScanConversion& at, int result);
-    inline void* QuickTarget(NxChar letter);
-    inline bool QuickFinish(int result) { return Applied(result); }
-    inline bool QuickString(platform::ScanConversion* at);
-    inline void* QuickTextString(const NxChar* format, int32_t start, int32_t conversion, const NxChar* unread);
+    // The hooks of the scan (see crt::WalkPieces), defined below.
+    __attribute__((always_inline)) inline bool Prepare(ScanStep* step);
+    __attribute__((always_inline)) inline bool Apply(const ScanStep& step, int result);
 
 private:
-    // The target of a number letter: the cell, zeroed for an integer.
-    Cell* NumberCell(NxChar letter);
     // The result rules of a stored conversion (1) or the end of the scan.
-    bool Applied(int result);
-    bool Ready(platform::ScanConversion* at, NxChar letter, const Conversion& c, void* target,
-               ResultRule resultRule, int32_t cellCount);
-    __attribute__((noinline)) bool PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter,
-                                                Cell* cell);
+    bool Applied(const ScanDirective& d, int result);
+    bool Ready(ScanStep* step, void* target, crt::ScanRoom* targetRoom = nullptr);
+    __attribute__((noinline)) bool PrepareOther(ScanStep* step, Cell* cell);
     // "s" and "%[...]": the string object in the cell as the target (its
     // data), with its room for a bounded scan; null when the scan stopped.
-    void* StringObjectTarget(platform::ScanConversion* at, Cell* cell);
-    bool ReadyStringObject(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell);
+    void* StringObjectTarget(ScanStep* step, Cell* cell);
 };
 
 bool Stop(Walk* walk, int64_t result) {
@@ -268,205 +179,119 @@ bool Stop(Walk* walk, int64_t result) {
     return false;
 }
 
-// The conversion at `at` made ready for the scanner: the piece's letter, the
-// target and what Finish applies after the piece (a null target: the
-// conversion was stored at once, and the walk goes on after its cells).
-inline bool Walk::Ready(platform::ScanConversion* at, NxChar letter, const Conversion& c, void* target,
-                        ResultRule resultRule, int32_t cellCount) {
-    at->piece.letter = c.letter;
+// The conversion of `step` made ready for the scanner: the target and what
+// Apply does after the piece, from the conversion's record (a null target:
+// the conversion was stored at once, and the walk goes on after its cells).
+inline bool Walk::Ready(ScanStep* step, void* target, crt::ScanRoom* targetRoom) {
+    step->target = target;
     if (target == nullptr) {
-        cellIndex += cellCount;
+        cellIndex += step->directive.row.cells;
         return true;
     }
-    // The scanner reads "S" as "s" and "<...>" as "[...]".
-    at->piece.letterAs = letter == 'S' ? 's' : letter == '>' ? ']' : letter;
-    at->piece.setStart = c.setStart;
-    at->target = target;
-    const bool stringTarget = letter == 's' || letter == ']' || letter == 'S' || letter == '>';
-    at->room = stringTarget && engine.kind->boundedStores ? &room : nullptr;
-    rule = resultRule;
-    cellsUsed = cellCount;
+    step->room = targetRoom;
     return true;
 }
 
-inline Cell* Walk::NumberCell(NxChar letter) {
+// Before the piece of the conversion of `step` is read: the checks and the
+// target, or "%n" stored at once, all by the record's target kind. The
+// cells and string objects are made ready here; the others in PrepareOther.
+inline bool Walk::Prepare(ScanStep* step) {
+    if (cellIndex > n) return Stop(this, Fail(engine.kind->errors.noCell));
     Cell* cell = &cells[cellIndex];
-    switch (letter) {
-        case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
-            return cell;
-        default:
-            ZeroCell(cell);
-            return cell;
+    // (Tests in the order of how common the kinds are.)
+    const TargetKind kind = step->directive.row.target;
+    if (kind == TargetKind::kZeroedCell) {
+        ZeroCell(cell);
+        return Ready(step, cell);
     }
+    if (kind == TargetKind::kCell) return Ready(step, cell);
+    if (kind == TargetKind::kStringObject) {
+        void* target = StringObjectTarget(step, cell);
+        return target != nullptr && Ready(step, target, engine.kind->boundedStores ? &room : nullptr);
+    }
+    return PrepareOther(step, cell);
 }
 
-// A plain number conversion ("%d", "%lf"...) made ready without a piece of
-// its own to describe: the checks and rules of Prepare for it, its letter
-// alone or after one "l".
-void* Walk::QuickTarget(NxChar letter) {
-    if (cellIndex > n) {
-        Stop(this, Fail(engine.kind->errors.noCell));
-        return nullptr;
-    }
-    rule = letter == 'd' || letter == 'i' ? ResultRule::kSigned32 : ResultRule::kNone;
-    cellsUsed = 1;
-    return NumberCell(letter);
-}
-
-// Before the piece of the conversion at `at` is read: the grammar's checks
-// and the target, or "%n" stored at once. The number letters, whose target
-// is the cell, are made ready here; the others in PrepareOther.
-bool Walk::Prepare(platform::ScanConversion* at) {
+// The targets that are neither a cell nor a string object: the local
+// character, "n" and the pool targets; a refused conversion is an error.
+bool Walk::PrepareOther(ScanStep* step, Cell* cell) {
     const WalkErrors& errors = engine.kind->errors;
-    const NxChar* format = at->piece.format;
-    if (cellIndex > n) return Stop(this, Fail(errors.noCell));
-    Conversion c = ParseConversion(format, at->piece.conversion + 1);
-    Cell* cell = &cells[cellIndex];
-    const NxChar letter = format[c.letter];
-    // "]" and ">" close a set form; without the "[" or "<" that opens it
-    // there is no set form, and they are no letter.
-    if ((letter == ']' || letter == '>') && c.setStart < 0) return Stop(this, Fail(errors.letter));
-    // ("%n" hands no piece to the scanner.)
-    if (!at->piece.plain && letter != 'n' &&
-        !ScannerAgreesOnThePiece(format, at->piece.start, at->piece.conversion, c.letter)) {
-        return Stop(this, Fail(errors.letter));
-    }
-    switch (letter) {
-        case 'd': case 'i':
-            return Ready(at, letter, c, NumberCell(letter), SignedRule(c), 1);
-        case 'o': case 'u': case 'x': case 'X':
-        case 'e': case 'E': case 'f': case 'g': case 'G': case 'p':
-            return Ready(at, letter, c, NumberCell(letter), ResultRule::kNone, 1);
-        default:
-            return PrepareOther(at, c, letter, cell);
-    }
-}
-
-// The letters whose target is not the cell as it stands: "C", "n", the
-// string objects and the pool targets; any other letter is an error.
-bool Walk::PrepareOther(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell) {
-    const WalkErrors& errors = engine.kind->errors;
-    const NxChar* format = at->piece.format;
-    const int32_t conversionStart = at->piece.conversion;
+    const ScanDirective& d = step->directive;
     int32_t error = 0;
-    switch (letter) {
-        case 'C':
-            // A width would make the scanner store that many characters.
-            if (c.width > 1) return Stop(this, Fail(errors.letter));
+    switch (d.row.target) {
+        case TargetKind::kCharacterLocal:
             std::memset(character, 0, sizeof character);
-            return Ready(at, letter, c, character, ResultRule::kCharacter, 1);
-        case 'n':
-            StoreInteger(cell, engine.kind->position(engine.context, *at), flavour);
-            return Ready(at, letter, c, nullptr, ResultRule::kNone, 1);
-        case 's': case ']':
-            if (letter == ']' && !SetEndsAtItsLetter(format, c)) return Stop(this, Fail(errors.letter));
-            return ReadyStringObject(at, c, letter, cell);
-        case 'S': case '>': {
-            if (letter == '>' && !SetEndsAtItsLetter(format, c)) return Stop(this, Fail(errors.letter));
+            return Ready(step, character);
+        case TargetKind::kCount:
+            StoreInteger(cell, engine.kind->position(engine.context, *step), flavour);
+            return Ready(step, nullptr);
+        case TargetKind::kPoolPair: {
             if (cellIndex + 1 > n) return Stop(this, Fail(errors.noCell));
-            NxChar* target = PreparePoolTarget(engine, *at, pool, cell, &error);
+            NxChar* target = PreparePoolTarget(engine, *step, pool, cell, &error);
             if (target == nullptr) return Stop(this, Fail(error));
             objectRoom = {nullptr, 0};
-            room = {conversionStart, 0, nullptr, nullptr, false};
-            if (engine.kind->keepFormat != nullptr && format == engine.format) {
-                format = engine.kind->keepFormat(engine.context);
+            room = {d.percent, 0, nullptr, nullptr, false};
+            if (engine.kind->keepFormat != nullptr && d.format == engine.format) {
+                const NxChar* format = engine.kind->keepFormat(engine.context);
                 if (format == nullptr) return Stop(this, Fail(errors.growth));
-                at->piece.format = format;  // the scanner goes on in the copy
+                const ptrdiff_t moved = format - d.format;
+                step->directive.format = format;  // the scanner goes on in the copy
+                if (d.setStart >= 0) {
+                    step->directive.setBegin += moved;
+                    step->directive.setEnd += moved;
+                }
             }
             room.units = ReadInt32(cell + 1, flavour);  // T .. T + M - 1, NUL included
-            return Ready(at, letter, c, target, ResultRule::kNone, 2);
+            return Ready(step, target, engine.kind->boundedStores ? &room : nullptr);
         }
         default:
             return Stop(this, Fail(errors.letter));
     }
 }
 
-inline void* Walk::StringObjectTarget(platform::ScanConversion* at, Cell* cell) {
+// In a text scan a target that holds the rest of the text needs no room
+// measured (HoldsTheRest); the room is told then only for a bounded scan.
+__attribute__((always_inline)) inline void* Walk::StringObjectTarget(ScanStep* step, Cell* cell) {
     int32_t error = 0;
-    NxArrayRecord* object = PrepareStringObject(engine, *at, cell, &error);
+    NxArrayRecord* object = PrepareStringObject(engine, *step, cell, &error);
     if (object == nullptr) {
         Stop(this, Fail(error));
         return nullptr;
     }
     if (engine.kind->boundedStores) {
         objectRoom = {object, object->header[1] > kGrowthLimit ? object->header[1] : kGrowthLimit};
-        room = {at->piece.conversion, object->header[1], &GrowObjectRoom, &objectRoom, false};
+        room = {step->directive.percent, object->header[1], &GrowObjectRoom, &objectRoom, false};
     }
-    return object->data;  // read after any growth
-}
-
-inline bool Walk::ReadyStringObject(platform::ScanConversion* at, const Conversion& c, NxChar letter, Cell* cell) {
-    void* target = StringObjectTarget(at, cell);
-    if (target == nullptr) return false;
-    return Ready(at, letter, c, target, ResultRule::kNone, 1);
-}
-
-// A plain "%s" made ready without its grammar (see crt::WalkPieces): the
-// checks of Prepare and PrepareOther for it, and what Ready sets that the
-// scanner has not set already (its piece names the letter).
-bool Walk::QuickString(platform::ScanConversion* at) {
-    if (cellIndex > n) return Stop(this, Fail(engine.kind->errors.noCell));
-    void* target = StringObjectTarget(at, &cells[cellIndex]);
-    if (target == nullptr) return false;
-    at->target = target;
-    at->room = engine.kind->boundedStores ? &room : nullptr;
-    rule = ResultRule::kNone;
-    cellsUsed = 1;
-    return true;
-}
-
-// A plain "%s" of a text scan standing at `unread` (see crt::WalkPieces):
-// what QuickString does, with the conversion record made only for a target
-// that does not hold the rest of the text already. Returns the target, or
-// null when the scan stopped.
-void* Walk::QuickTextString(const NxChar* format, int32_t start, int32_t conversion, const NxChar* unread) {
-    if (cellIndex > n) {
-        Stop(this, Fail(engine.kind->errors.noCell));
-        return nullptr;
-    }
-    int32_t error = 0;
-    NxArrayRecord* object = CheckedStringObject(engine, &cells[cellIndex], &error);
-    if (object != nullptr && !HoldsTheRest(engine, object->header[1], unread)) {
-        const platform::ScanConversion at{{format, start, conversion, conversion + 1, -1, 's', true},
-                                          nullptr, nullptr, unread, 0};
-        object = GiveStringRoom(engine, at, object, &error);
-    }
-    if (object == nullptr) {
-        Stop(this, Fail(error));
-        return nullptr;
-    }
-    rule = ResultRule::kNone;
-    cellsUsed = 1;
     return object->data;  // read after any growth
 }
 
 // After the piece was read: the result rules.
-bool Walk::Finish(const platform::ScanConversion& at, int result) {
-    Walk* walk = this;
-    const WalkErrors& errors = walk->engine.kind->errors;
-    if (result == platform::kNoPieceMemory) return Stop(walk, Fail(errors.growth));
+inline bool Walk::Apply(const ScanStep& step, int result) {
+    if (step.room == nullptr && result != crt::kNoPieceMemory) return Applied(step.directive, result);  // the common case
+    const WalkErrors& errors = engine.kind->errors;
+    if (result == crt::kNoPieceMemory) return Stop(this, Fail(errors.growth));
     // A field cut for want of room is a failure, never a conversion stored:
     // what fitted stays in the target, NUL-terminated.
-    if (at.room != nullptr && at.room->cut) {
-        return Stop(walk, Fail(walk->objectRoom.object != nullptr ? errors.growth : errors.room));
+    if (step.room != nullptr && step.room->cut) {
+        return Stop(this, Fail(objectRoom.object != nullptr ? errors.growth : errors.room));
     }
-    return Applied(result);
+    return Applied(step.directive, result);
 }
 
-inline bool Walk::Applied(int result) {
+inline bool Walk::Applied(const ScanDirective& d, int result) {
     if (result != 1) return Stop(this, cellIndex);
     Cell* cell = &cells[cellIndex];
-    switch (rule) {
+    switch (d.row.result) {
         case ResultRule::kNone:
             break;
         case ResultRule::kCharacter:
             StoreInteger(cell, character[0] | (character[1] << 8), flavour);
             break;
         default:
-            StoreInteger(cell, SignedValue(cell, rule), flavour);
+            StoreInteger(cell, SignedValue(cell, d.size), flavour);
             break;
     }
-    cellIndex += cellsUsed;
+    cellIndex += d.row.cells;
     return true;
 }
 
@@ -474,9 +299,24 @@ inline bool Walk::Applied(int result) {
 
 int64_t WalkFormat(const ScanEngine& engine, const StringPool& pool, int32_t n, Cell* cells, int32_t cellIndex) {
     Walk walk(engine, pool, n, cells, cellIndex);
-    const bool ended = engine.text != nullptr
-                           ? platform::ScanTextFormatWith(engine.text, engine.format, walk)
-                           : platform::ScanStreamFormatWith(engine.stream, engine.binaryMode, engine.format, walk);
+    bool ended;
+    if (engine.text != nullptr) {
+        crt::TextSource text{engine.text, 0};
+        // A text scan asks the locale for its decimal point when it first
+        // reads a floating field.
+        crt::ScanDecimalPoint point{0, &platform::TextDecimalPoint, nullptr};
+        ended = crt::ScanTextFormatWith(&text, engine.format, walk, &point);
+    } else {
+        // The stream is left right after the last character consumed, also
+        // when a hook ended the scan. No lock of the stream is taken where
+        // the platform offers that: the engine runs on one thread and the
+        // module's streams are its own.
+        crt::StreamSource source;
+        platform::OpenScanStream(&source, engine.stream, engine.binaryMode);
+        crt::ScanDecimalPoint point{0, &platform::StreamDecimalPoint, &source};
+        ended = crt::ScanStreamFormatWith(&source, engine.format, walk, &point);
+        crt::CloseStreamSource(&source);
+    }
     if (!ended) return walk.result;
     if (walk.cellIndex != n + 1) return Fail(engine.kind->errors.leftOver);
     return walk.cellIndex;

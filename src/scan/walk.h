@@ -1,9 +1,10 @@
 // The format walk shared by ScanString (io::sscanf, io::nsscanf) and
-// ScanFile (io::fscanf): the conversion grammar, the preparation of each
-// target and the rules for the result. The module's own scanner runs the
-// whole format in one call (platform::ScanTextFormatWith,
-// ScanStreamFormatWith) and calls the walk's hooks, inlined in its loop, at
-// each conversion that stores: before its piece is read (the checks, the
+// ScanFile (io::fscanf): the preparation of each target from the record of
+// its conversion and the rules for the result. The module's own scanner
+// runs the whole format in one call (crt::ScanTextFormatWith,
+// ScanStreamFormatWith), parses each conversion once into its record
+// (crt::ScanDirective) and calls the walk's two hooks, inlined in its loop,
+// at each conversion that stores: before its piece is read (the checks, the
 // target) and after (the result). The format is read where it lies and
 // never changed. The engines differ in where the format lies, which scan
 // they run, what "%n" stores and how much room a string target needs.
@@ -15,7 +16,7 @@
 
 #include "core/call.h"
 #include "core/error_catalogue.h"
-#include "platform/platform.h"
+#include "crt/scanf/piece.h"
 
 namespace nxio::scan {
 
@@ -60,15 +61,15 @@ struct ScanEngineKind {
     // does not: its room is measured exactly and cannot change.
     bool boundedStores;
     // The value "%n" stores, with the scan standing at `at`.
-    int64_t (*position)(void* context, const platform::ScanConversion& at);
+    int64_t (*position)(void* context, const crt::ScanStep& at);
     // The characters a string target may receive, NUL included; negative
     // when it cannot be told (then the target's own room bounds the field).
     // Measured no further than it matters: a room of more than `bound`
     // characters (bound >= 0, the characters the target holds) may be told
     // as bound + 1, which needs no more reading than the bound.
-    int64_t (*room)(void* context, const platform::ScanConversion& at, int64_t bound);
+    int64_t (*room)(void* context, const crt::ScanStep& at, int64_t bound);
     // The text still to be scanned when it lies in the pool, else null.
-    const NxChar* (*unread)(void* context, const platform::ScanConversion& at);
+    const NxChar* (*unread)(void* context, const crt::ScanStep& at);
     // Called before the first conversion that stores into the pool ("S",
     // "<...>"), which may write over the format: returns a copy of the whole
     // format that the walk goes on in (null when there is no memory for it).
@@ -81,8 +82,8 @@ struct ScanEngine {
     const ScanEngineKind* kind;
     const NxChar* format;
     const NxArrayRecord* sourceObject;  // the string object scanned, or null
-    // What the scan reads: the text at `text` (platform::ScanTextFormatWith),
-    // or when that is null the stream (platform::ScanStreamFormatWith).
+    // What the scan reads: the text at `text` (crt::ScanTextFormatWith), or
+    // when that is null the stream (crt::ScanStreamFormatWith).
     const NxChar* text;
     // The end of the array or pool that holds the text, or null: the room
     // of a string target is at most the characters from where the scan

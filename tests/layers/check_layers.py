@@ -32,7 +32,7 @@ ADAPTERS = ("posix", "windows")
 # The headers of src/crt that each engine folder may include itself.
 CRT_HEADERS = {
     "format": {"crt/printf/printf.h", "crt/printf/value.h"},
-    "scan": {"crt/scanf/directive.h"},
+    "scan": {"crt/scanf/piece.h", "crt/scanf/whole_format.h"},
 }
 RUNTIME_HEADER = "stream_buffer.h"
 GLIBC_INTERNALS = re.compile(r"\b_IO_\w+")

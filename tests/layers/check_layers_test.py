@@ -21,7 +21,7 @@ CLEAN = {
     "format/conversion.h": '#include "crt/printf/printf.h"\n#include "platform/platform.h"\n'
                            "// Comments may name _WIN32 and _IO_read_ptr.\n",
     "crt/printf/printf.h": "#pragma once\n",
-    "scan/walk.cpp": '#include "crt/scanf/directive.h"\n#include "core/call.h"\n',
+    "scan/walk.cpp": '#include "crt/scanf/whole_format.h"\n#include "core/call.h"\n',
     "core/call.h": "#pragma once\n",
 }
 
@@ -30,7 +30,7 @@ FAULTS = [
     ({"core/call.h": '#include "format/conversion.h"\n'}, "a layer above it"),
     ({"platform/posix/scan.cpp": '#include "platform/windows/scan.h"\n'}, "the posix adapter includes"),
     ({"platform/platform.h": '#include "platform/posix/encoding.h"\n'}, "a neutral platform file includes"),
-    ({"scan/walk.cpp": '#include "crt/scanf/whole_format.h"\n'}, "reaches the run time through"),
+    ({"scan/walk.cpp": '#include "crt/scanf/converters.h"\n'}, "reaches the run time through"),
     ({"locale/setlocale.cpp": '#include "crt/printf/printf.h"\n'}, "allowed: none"),
     ({"format/message.cpp": '#include "stream_buffer.h"\n'}, "neither next to it"),
     ({"crt/scanf/reader.cpp": '#include "missing.h"\n'}, "neither next to it"),

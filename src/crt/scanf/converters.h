@@ -129,13 +129,13 @@ private:
 // kNoRoom: a string field found no room for all of it (ScanRoom::cut).
 enum class FieldOutcome { kStored, kFailed, kBrokenOff, kNoRoom };
 
-// "c" and "s" store wide characters unless "h"; "C" and "S" single bytes
-// unless "l"; "[" always wide.
+// The letter's own width (ScanLetter::wide) unless "h" or "l" says
+// otherwise; a set always stores wide characters.
 inline bool StoresWide(const ScanDirective& d) {
-    if (d.letter == '[') return true;
+    if (d.row.kind == ScanClass::kSet) return true;
     if (d.longPrefix) return true;
     if (d.shortPrefix) return false;
-    return d.letter == 'c' || d.letter == 's';
+    return d.row.wide;
 }
 
 template <class Reader>
@@ -272,9 +272,9 @@ template <class Reader>
 __attribute__((always_inline)) inline FieldOutcome StoreIntegerField(ScanInput<Reader>& input,
                                                                      const ScanDirective& d, void* target) {
     uint64_t value = 0;
-    if (!ReadIntegerField(input, d.width, d.letter, &value)) return FieldOutcome::kFailed;
+    if (!ReadIntegerField(input, d.width, d.row.form, &value)) return FieldOutcome::kFailed;
     // "p" is 32 bits whatever its prefix, unless "I64".
-    StoreSize size = d.letter == 'p' && d.size != StoreSize::kInt64 ? StoreSize::kLong : d.size;
+    StoreSize size = d.row.form == IntegerForm::kPointer && d.size != StoreSize::kInt64 ? StoreSize::kLong : d.size;
     StoreIntegerBytes(target, value, size);
     return FieldOutcome::kStored;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "crt/scanf/directive.h"
 #include "crt/scanf/scanf.h"
 
 namespace nxio::crt {
@@ -41,7 +42,7 @@ public:
         return unit;
     }
     // Gives back the unit the last Next returned (nothing for -1).
-    void Back(int32_t unit) {
+    __attribute__((always_inline)) void Back(int32_t unit) {
         if (unit >= 0) BackLast();
     }
     // Gives back the last unit consumed, also when the end of the input was
@@ -121,7 +122,7 @@ inline int DigitValue(int32_t unit, int base) {
 // the unit that ended the field. Returns false when no digit was read.
 // (Defined here, so that it is inlined in the scanner's loop.)
 template <class Reader>
-__attribute__((always_inline)) inline bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, NxChar letter,
+__attribute__((always_inline)) inline bool ReadIntegerField(ScanInput<Reader>& input, int32_t width, IntegerForm form,
                                                             uint64_t* value) {
     ScanField<Reader> field(input, width);
     int32_t unit = input.NextAfterSpace();
@@ -133,19 +134,20 @@ __attribute__((always_inline)) inline bool ReadIntegerField(ScanInput<Reader>& i
         unit = field.Next();
     }
     int base = 10;
-    if (letter == 'o') base = 8;
-    else if (letter == 'x' || letter == 'X' || letter == 'p') base = 16;
+    if (form == IntegerForm::kOctal) base = 8;
+    else if (form == IntegerForm::kHex || form == IntegerForm::kPointer) base = 16;
     int digits = 0;
-    // "x", "X" and "i" take a "0x" prefix ("p" does not); "i" reads a leading
-    // 0 as the mark of an octal number. The 0 of a bare "0x" is no digit.
-    if ((letter == 'x' || letter == 'X' || letter == 'i') && unit == '0') {
+    // kHex and kByPrefix take a "0x" prefix (kPointer does not); kByPrefix
+    // reads a leading 0 as the mark of an octal number. The 0 of a bare "0x"
+    // is no digit.
+    if ((form == IntegerForm::kHex || form == IntegerForm::kByPrefix) && unit == '0') {
         unit = field.Next();
         if (unit == 'x' || unit == 'X') {
             base = 16;
             unit = field.Next();
         } else {
             digits = 1;
-            if (letter == 'i') base = 8;
+            if (form == IntegerForm::kByPrefix) base = 8;
         }
     }
     uint64_t number = 0;

@@ -2,7 +2,7 @@
 // caller's hooks (see WalkPieces, piece.h), so that the caller's preparation
 // of each conversion and its result rules are inlined in the loop with the
 // field readers: one piece after another, the plain ones read where they lie
-// in the format, any other one in a text of its own (ScanPieceText).
+// in the format, any other one by the records of its own text (PieceRecords).
 #pragma once
 
 #include <type_traits>
@@ -15,43 +15,33 @@
 
 namespace nxio::crt {
 
-// A piece that is not plain, scanned in a text of its own as the directive
-// loop reads it (with the "%n" after it that a text scan's piece has, into a
-// count that nothing reads), from where the input stands. Returns what
-// WholeFormat::Scan returns.
-int ScanPieceText(ScanInput<TextReader>& input, const ScanPiece& piece, void* target, NxChar decimalPoint,
-                  ScanRoom* room);
-int ScanPieceText(ScanInput<StreamReader>& input, const ScanPiece& piece, void* target, NxChar decimalPoint,
-                  ScanRoom* room);
+// A piece that is not plain, as the directive loop reads its own text (with
+// the "%n" after it that a text scan's piece has, into a count that nothing
+// reads), following the piece's records, from where the input stands.
+// Returns what WholeFormat::Scan returns.
+int ScanRecordedPiece(ScanInput<TextReader>& input, const PieceRecords& piece, void* target, NxChar decimalPoint,
+                      ScanRoom* room);
+int ScanRecordedPiece(ScanInput<StreamReader>& input, const PieceRecords& piece, void* target,
+                      NxChar decimalPoint, ScanRoom* room);
 
 namespace whole_format {
 
-// The field of a conversion that reads one (any letter but "n"), handed to
-// its reader; `assigned` counts the conversions stored before it in the
-// same scan, which the floating field's reader takes into account. The
-// decimal point is asked for only by a floating field.
+// The field of a directive that reads one (any class but kLiteral and
+// kCount), handed to its reader by the letter's class; `assigned` counts the
+// conversions stored before it in the same scan, which the floating field's
+// reader takes into account. The decimal point is asked for only by a
+// floating field.
 template <class Reader>
 __attribute__((always_inline)) inline FieldOutcome ReadField(ScanInput<Reader>& input, const ScanDirective& d,
                                                              void* target, ScanDecimalPoint* decimalPoint,
                                                              int assigned, ScanRoom* room) {
-    switch (d.letter) {
-        case 'c':
-        case 'C':
-            return ReadCharacterField(input, d, target);
-        case 's':
-        case 'S':
-            return ReadStringField(input, d, target, room);
-        case '[':
-            return ReadSetField(input, d, target, room);
-        case 'e':
-        case 'E':
-        case 'f':
-        case 'g':
-        case 'G':
-            return StoreFloatField(input, d, target, decimalPoint->Get(), assigned);
-        default:
-            return StoreIntegerField(input, d, target);
-    }
+    // (Tests in the order of how common the classes are, which keeps the
+    // branches of a run of numbers predictable.)
+    if (d.row.kind == ScanClass::kInteger) return StoreIntegerField(input, d, target);
+    if (d.row.kind == ScanClass::kFloat) return StoreFloatField(input, d, target, decimalPoint->Get(), assigned);
+    if (d.row.kind == ScanClass::kString) return ReadStringField(input, d, target, room);
+    if (d.row.kind == ScanClass::kSet) return ReadSetField(input, d, target, room);
+    return ReadCharacterField(input, d, target);
 }
 
 // The literal text and white space of a plain piece up to its conversion,
@@ -59,14 +49,14 @@ __attribute__((always_inline)) inline FieldOutcome ReadField(ScanInput<Reader>& 
 // text did not, -1 when the input is empty at the piece's start (the end is
 // reported before anything is matched).
 template <class Reader>
-__attribute__((always_inline)) inline int MatchPieceText(ScanInput<Reader>& input, const ScanPiece& piece) {
+__attribute__((always_inline)) inline int MatchPieceText(ScanInput<Reader>& input, const ScanDirective& piece) {
     if (!input.reader().UnitAhead()) {
         int32_t first = input.Next();
         if (first < 0) return -1;
         input.Back(first);
     }
     const NxChar* f = piece.format + piece.start;
-    const NxChar* const conversion = piece.format + piece.conversion;
+    const NxChar* const conversion = piece.format + piece.percent;
     while (f != conversion) {
         if (IsScanSpace(*f)) {
             while (f != conversion && IsScanSpace(*f)) ++f;
@@ -90,53 +80,23 @@ __attribute__((always_inline)) inline int MatchPieceText(ScanInput<Reader>& inpu
 // or the field did not match, -1 at the end of the input (or a field that
 // broke off).
 template <class Reader>
-__attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanPiece& piece,
+__attribute__((always_inline)) inline int ScanPlainPiece(ScanInput<Reader>& input, const ScanDirective& d,
                                                          void* target, ScanDecimalPoint* decimalPoint,
                                                          ScanRoom* room) {
-    const int matched = MatchPieceText(input, piece);
+    if (target == nullptr) __builtin_unreachable();  // a plain piece's target is the walk's, never none
+    const int matched = MatchPieceText(input, d);
     if (matched != 1) return matched;
-    ScanDirective d;
-    ParsePieceConversion(piece, &d);
+    if (d.row.kind == ScanClass::kString && room == nullptr && d.width == 0 && StoresWide(d)) {
+        // A wide word into an unbounded target (a text scan): no field
+        // reader of its own.
+        const int32_t unit = input.NextAfterSpace();
+        if (unit < 0) return 0;  // a wide field fails at the end of the input
+        StoreWideWord(input, unit, static_cast<unsigned char*>(target));
+        return 1;
+    }
     const FieldOutcome outcome = ReadField(input, d, target, decimalPoint, 0, room);
     if (outcome == FieldOutcome::kBrokenOff) return -1;
     return outcome == FieldOutcome::kStored ? 1 : 0;
-}
-
-// A plain piece whose conversion is a plain number (see QuickNumberLetter):
-// what ScanPlainPiece does for it, with the directive that its letter and
-// at most one "l" make and without the letter dispatch of the other fields.
-template <class Reader>
-__attribute__((always_inline)) inline int ScanPlainNumber(ScanInput<Reader>& input, const ScanPiece& piece,
-                                                          void* target, ScanDecimalPoint* decimalPoint) {
-    const int matched = MatchPieceText(input, piece);
-    if (matched != 1) return matched;
-    ScanDirective d;
-    ParsePieceConversion(piece, &d);
-    FieldOutcome outcome;
-    switch (d.letter) {
-        case 'e': case 'E': case 'f': case 'g': case 'G':
-            outcome = StoreFloatField(input, d, target, decimalPoint->Get(), 0);
-            if (outcome == FieldOutcome::kBrokenOff) return -1;
-            break;
-        default:
-            outcome = StoreIntegerField(input, d, target);
-            break;
-    }
-    return outcome == FieldOutcome::kStored ? 1 : 0;
-}
-
-// A plain piece whose conversion is a plain "%s" into an unbounded wide
-// target (a text scan): what ScanPlainPiece does for it, without the
-// directive and the letter dispatch.
-template <class Reader>
-__attribute__((always_inline)) inline int ScanPlainWord(ScanInput<Reader>& input, const ScanPiece& piece,
-                                                        void* target) {
-    const int matched = MatchPieceText(input, piece);
-    if (matched != 1) return matched;
-    const int32_t unit = input.NextAfterSpace();
-    if (unit < 0) return 0;  // a wide field fails at the end of the input
-    StoreWideWord(input, unit, static_cast<unsigned char*>(target));
-    return 1;
 }
 
 // The piece scanner of a whole-format scan: one input for the whole call.
@@ -145,58 +105,28 @@ class WholeFormat {
 public:
     WholeFormat(Reader reader, ScanDecimalPoint* point) : input_(reader), point_(point) {}
 
-    void Stand(ScanConversion* c) {
+    // A text scan's piece that is not plain ends with "%n", as the piece
+    // handed to a scanner of its own would (see PieceRecords).
+    static constexpr bool kCountsAfterPiece = std::is_same_v<Reader, TextReader>;
+
+    void Stand(ScanStep* step) {
         if constexpr (kTextScan) {
-            c->unread = input_.reader().Cursor();
+            step->unread = input_.reader().Cursor();
         } else {
-            c->bytesAhead = input_.reader().BytesAhead();
+            step->bytesAhead = input_.reader().BytesAhead();
         }
-    }
-
-    // A plain piece whose conversion is a number (see WalkPieces): its
-    // target is the hooks' QuickTarget (null: the hooks ended the scan), its
-    // result goes to their QuickFinish.
-    template <class Hooks>
-    __attribute__((always_inline)) bool QuickNumber(const NxChar* format, int32_t start, int32_t conversion,
-                                                    int32_t letter, Hooks& hooks) {
-        void* target = hooks.QuickTarget(format[letter]);
-        if (target == nullptr) return false;
-        const ScanPiece piece{format, start, conversion, letter, -1, format[letter], true};
-        input_.Restart();
-        return hooks.QuickFinish(ScanPlainNumber(input_, piece, target, point_));
-    }
-
-    // A plain piece whose conversion is a plain "%s" (see WalkPieces): the
-    // hooks' QuickString makes it ready, their Finish takes the result; in a
-    // text scan their QuickTextString gives the target and QuickFinish takes
-    // the result.
-    template <class Hooks>
-    __attribute__((always_inline)) bool QuickString(const NxChar* format, int32_t start, int32_t conversion,
-                                                    Hooks& hooks) {
-        if constexpr (kTextScan) {
-            // A text scan's stores are unbounded and the target is wide.
-            void* target = hooks.QuickTextString(format, start, conversion, input_.reader().Cursor());
-            if (target == nullptr) return false;
-            const ScanPiece piece{format, start, conversion, conversion + 1, -1, 's', true};
-            input_.Restart();
-            return hooks.QuickFinish(ScanPlainWord(input_, piece, target));
-        }
-        ScanConversion c{{format, start, conversion, conversion + 1, -1, 's', true}, nullptr, nullptr, nullptr, 0};
-        Stand(&c);
-        if (!hooks.QuickString(&c)) return false;
-        return hooks.Finish(c, Scan(c));
     }
 
     // A text scan's stores are unbounded (see ScanTextFormatWith); a piece
-    // that is not plain is scanned in its own text, with the "%n" after it
+    // that is not plain is scanned by its records, with the "%n" after it
     // that a text scan's piece has, into a count that nothing reads: the
     // next piece goes on from where the input stands.
-    __attribute__((always_inline)) int Scan(const ScanConversion& c) {
-        const ScanPiece& piece = c.piece;
-        ScanRoom* room = kTextScan ? nullptr : c.room;
+    __attribute__((always_inline)) int Scan(const ScanStep& step) {
+        const ScanDirective& d = step.directive;
+        ScanRoom* room = kTextScan ? nullptr : step.room;
         input_.Restart();
-        if (piece.plain) return ScanPlainPiece(input_, piece, c.target, point_, room);
-        return ScanPieceText(input_, piece, c.target, point_->Get(), room);
+        if (d.plain) return ScanPlainPiece(input_, d, step.target, point_, room);
+        return ScanRecordedPiece(input_, *step.records, step.target, point_->Get(), room);
     }
 
 private:
