@@ -132,20 +132,23 @@ void ParseStreamSpec(const NxChar* p, FormatSpec& spec) {
 
 }  // namespace
 
-FormatSpec ParseMessageConversion(const NxChar* spec) {
+namespace {
+
+// The record of the spec at `spec` ("%" included or not) by one of the
+// grammars above.
+template <void (*Grammar)(const NxChar*, FormatSpec&)>
+FormatSpec ParseWith(const NxChar* spec) {
     FormatSpec parsed;
     parsed.percent = spec;
-    ParseMessageSpec(spec[0] == u'%' ? spec + 1 : spec, parsed);
+    Grammar(spec[0] == u'%' ? spec + 1 : spec, parsed);
     parsed.bare = parsed.letterAt == spec + 1 && spec[0] == u'%';
     return parsed;
 }
 
-FormatSpec ParseStreamConversion(const NxChar* spec) {
-    FormatSpec parsed;
-    parsed.percent = spec;
-    ParseStreamSpec(spec[0] == u'%' ? spec + 1 : spec, parsed);
-    parsed.bare = parsed.letterAt == spec + 1 && spec[0] == u'%';
-    return parsed;
-}
+}  // namespace
+
+FormatSpec ParseMessageConversion(const NxChar* spec) { return ParseWith<&ParseMessageSpec>(spec); }
+
+FormatSpec ParseStreamConversion(const NxChar* spec) { return ParseWith<&ParseStreamSpec>(spec); }
 
 }  // namespace nxio::crt
