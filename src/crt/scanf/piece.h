@@ -119,12 +119,6 @@ private:
 // false to end the scan there. The scanner is a template over the hooks, so
 // that their calls are inlined in its loop.
 
-// The walk over a whole format: a piece ends at each "%" that is not
-// followed by "%" or "*" (those two stay in the piece, which is then not
-// plain) and takes in the conversion that begins there, parsed once into its
-// record by the walk's grammar. `scanner` is called with the step before
-// prepare (`Stand`: where the scan stands) and to scan its piece (`Scan`).
-// Returns true when the format ended, false when a hook ended the scan.
 // A conversion in a piece that is not plain: its piece's records made
 // before the conversion is prepared. ("%n" hands no piece to the scanner.)
 template <class Scanner, class Hooks>
@@ -137,6 +131,12 @@ __attribute__((noinline)) bool WalkOtherPiece(ScanStep* step, Hooks& hooks, Scan
     return step->target == nullptr || hooks.Apply(*step, scanner.Scan(*step));
 }
 
+// The walk over a whole format: a piece ends at each "%" that is not
+// followed by "%" or "*" (those two stay in the piece, which is then not
+// plain) and takes in the conversion that begins there, parsed once into its
+// record by the walk's grammar. `scanner` is called with the step before
+// prepare (`Stand`: where the scan stands) and to scan its piece (`Scan`).
+// Returns true when the format ended, false when a hook ended the scan.
 template <class Scanner, class Hooks>
 __attribute__((always_inline)) inline bool WalkPieces(const NxChar* format, Hooks& hooks, Scanner& scanner) {
     int32_t pieceStart = 0;
